@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds Brisomel and runs every test: the normal build with warnings as
+# errors, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer
+# and the threaded tests under ThreadSanitizer.  Tests that need a display
+# run on a private Xvfb server that this script starts and stops.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# A private X server for the tests labelled x11.
+xvfb_pid=""
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+start_xvfb() {
+  for n in $(seq 90 130); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      for _ in $(seq 1 50); do
+        if xdpyinfo -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; return 0; fi
+        sleep 0.1
+      done
+      kill "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""
+    fi
+  done
+  echo "test: could not start Xvfb" >&2
+  return 1
+}
+start_xvfb
+
+build() { # build <dir> <cmake args...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -DBRISOMEL_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+echo "== build and test (RelWithDebInfo, warnings as errors)"
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build -j"$jobs" --timeout 300
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=address,undefined
+ctest --test-dir build-asan -j"$jobs" --timeout 600
+
+echo "== ThreadSanitizer (threaded tests)"
+build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=thread
+ctest --test-dir build-tsan -j"$jobs" --timeout 600 -L threads
+
+echo "== all test runs passed"
