@@ -1,0 +1,125 @@
+// The decoder chain as the plug-in runs it over a block: the same stages, zero
+// tests and kernels as Decoder::stereoDecoder, with every stage's
+// coefficients worked out when its setting changes instead of at every frame.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Decoder.h"
+#include "DecoderArithmetic.h"
+
+namespace brisomel {
+
+// Everything a frame needs that depends on the settings alone.
+struct ChainCoefficients {
+    TurnCoefficients rotate;
+    TurnCoefficients tilt;
+    TurnCoefficients tumble;
+    DominanceCoefficients dominance;
+    ZoomAngleCoefficients zoomAngle;
+    MicrophoneCoefficients microphone;
+    double pattern;
+    FeedCoefficients rear;
+    FeedCoefficients high;
+};
+
+// Which stages run, as the chain's zero tests decide them.
+enum class ZoomStage : int { None, Dominance, Press, Push, Focus };
+enum class DecodeStage : int { None, XY, MS };
+
+struct ChainStages {
+    bool rotate = false;
+    bool tilt = false;
+    bool tumble = false;
+    ZoomStage zoom = ZoomStage::None;
+    DecodeStage decode = DecodeStage::None;
+    bool rear = false;
+    bool high = false;
+};
+
+class StereoChain {
+public:
+    // The first refresh computes every stage.
+    StereoChain();
+
+    // Takes the settings of `settings` (only its ten settings are read).  A
+    // stage's coefficients are recomputed when the bits of its setting differ
+    // from those last seen, and always for a NaN setting.
+    void refresh(const Decoder& settings);
+
+    // Frames [begin, end) of four input channels (W, X, Y, Z) into two output
+    // channels, all with the current coefficients.  An output channel may be
+    // the same buffer as an input channel.
+    void process(const float* const* inputs, float* left, float* right, int begin, int end);
+
+    // One frame in double precision; leaves its result in outputL/outputR.
+    void processFrame(double W, double X, double Y, double Z);
+
+    // A whole block, with the settings looked up once per frame: `version()`
+    // is read for every frame, and when it differs from the last one seen,
+    // `reload()` must bring the settings up to date and return them; frame i
+    // then runs with them.  Frames whose version reads agree are processed as
+    // one run, read ahead at most kPollRun frames.
+    static constexpr int kPollRun = 64;
+    template <class Version, class Reload>
+    void processBlock(const float* const* inputs, float* left, float* right, int frames, Version&& version,
+                      Reload&& reload);
+
+    const ChainStages& stages() const { return stages_; }
+
+    // The stereo frame of the latest frame that ran a decoder; a frame whose
+    // Mode selects none repeats it, as the chain keeps its outputs.
+    double outputL = 0.0;
+    double outputR = 0.0;
+
+private:
+    using FieldKernel = void (*)(const ChainCoefficients&, const float* const*, int, double* const*, int);
+    using FloatDecodeKernel = void (*)(const ChainCoefficients&, const float* const*, int, float*, float*, int,
+                                       double&, double&);
+    using DoubleDecodeKernel = void (*)(const ChainCoefficients&, const double* const*, int, float*, float*,
+                                        int, double&, double&);
+
+    void selectKernels();
+
+    ChainCoefficients k_{};
+    ChainStages stages_;
+
+    // Bit patterns of the settings the cached coefficients were made from.
+    uint64_t rotateBits_;
+    uint64_t tiltBits_;
+    uint64_t tumbleBits_;
+    uint64_t dominanceBits_;
+    uint64_t zoomAngleBits_;
+    uint64_t widthBits_;
+    uint64_t rearBits_;
+    uint64_t highBits_;
+
+    FieldKernel field_ = nullptr;
+    FloatDecodeKernel decodeFloat_ = nullptr;
+    DoubleDecodeKernel decodeDouble_ = nullptr;
+
+    uint64_t seenVersion_ = ~uint64_t{0};
+    bool primed_ = false;
+};
+
+template <class Version, class Reload>
+void StereoChain::processBlock(const float* const* inputs, float* left, float* right, int frames,
+                               Version&& version, Reload&& reload) {
+    int i = 0;
+    while (i < frames) {
+        const uint64_t now = static_cast<uint64_t>(version());
+        if (!primed_ || now != seenVersion_) {
+            seenVersion_ = now;
+            primed_ = true;
+            refresh(reload());
+        }
+        int end = i + 1;
+        const int limit = std::min(frames, i + kPollRun);
+        while (end < limit && static_cast<uint64_t>(version()) == seenVersion_) ++end;
+        process(inputs, left, right, i, end);
+        i = end;
+    }
+}
+
+}  // namespace brisomel
