@@ -1,9 +1,9 @@
-// BrisomelProbe: the interactive console of spec Parts 4.1 and 4.2.  Each pass
+// BrisomelProbe: the interactive console for checking the decoder.  Each pass
 // encodes one typed direction into B-format, applies one Decoder operation
 // chosen from a menu, and prints the new components, the direction they point
 // to and, for the stereo decoders, the two output samples.
 //
-// The spec leaves failed reads open.  This program ends right after a read
+// Failed reads: the program ends right after a read
 // that fails, without printing anything more on standard output:
 //   - end of input at the repeat question is a normal end: exit status 0;
 //   - end of input where a number is expected: one line on standard error,

@@ -1,5 +1,5 @@
-// BrisomelProbe as a user meets it: whole transcripts of the dialogue of spec
-// Parts 4.1 and 4.2, written out by hand from the spec's line-by-line table
+// BrisomelProbe as a user meets it: whole transcripts of the dialogue,
+// written out by hand from the documented line-by-line behaviour
 // and stated values, and the behaviour of failed reads (end of input, text
 // that is not a number), which ends the program at once with a status and
 // one line on standard error.
@@ -48,9 +48,9 @@ void expectNormalEnd(const ProbeResult& r) {
     EXPECT_EQ(r.err, "");
 }
 
-// ---- Part 4.1 -------------------------------------------------------------
+// ---- Rotations and the menu -------------------------------------------------------------
 
-TEST(ProbeDialogue, SpecPassLineByLine) {
+TEST(ProbeDialogue, DocumentedPassLineByLine) {
     const ProbeResult r = runProbe("0 0\n1\n90\nn\n");
     expectNormalEnd(r);
     EXPECT_EQ(r.out,
@@ -307,7 +307,7 @@ TEST(ProbeDialogue, NumbersAreReadByStreamExtraction) {
                          kRepeat + "\n");
 }
 
-// ---- Part 4.2 -------------------------------------------------------------
+// ---- Zooms and stereo decoders -------------------------------------------------------------
 
 TEST(ProbeDialogue, XYDecodeOfAFrontSource) {
     const ProbeResult r = runProbe("0 0 8 45 0.5 n");

@@ -1,4 +1,4 @@
-// The per-sample chain stereoDecoder of spec Part 1.5: worked values, stage
+// The per-sample chain stereoDecoder: worked values, stage
 // order, skipped stages, NaN and -0 settings, integer selectors out of their
 // sets, kept outputs, scratch fields and aliased components.
 #include <cmath>

@@ -1,4 +1,4 @@
-// Bit-exact comparison of doubles for the worked values of the spec: -0 and
+// Bit-exact comparison of doubles for the decoder's worked values: -0 and
 // +0 are different, and a NaN matches any NaN.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The single Decoder operations against every worked value of spec Parts 1.1
-// to 1.4, bit for bit.
+// The single Decoder operations against every worked value documented for
+// them, bit for bit.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ constexpr double kRoot2 = 1.4142135623730951;
 constexpr double kR = 0.7071067811865475;  // 1 / 1.4142135623730951
 constexpr double kCos90 = 6.123233995736766e-17;
 
-// ---- Part 1.1: angle conventions -----------------------------------------
+// ---- Angle conventions -----------------------------------------
 
 TEST(AngleConventions, DegRadDividesFirst) {
     Decoder d{};
@@ -25,7 +25,7 @@ TEST(AngleConventions, DegRadDividesFirst) {
     EXPECT_SAME_DOUBLE(d.radDeg(3.141592653589793), 180.0);
     EXPECT_SAME_DOUBLE(d.degRad(13), 0.22689280275926282);
     EXPECT_NE(d.degRad(13), 0.22689280275926285);
-    EXPECT_SAME_DOUBLE((13 * kPi) / 180, 0.22689280275926285);  // the order the spec rules out
+    EXPECT_SAME_DOUBLE((13 * kPi) / 180, 0.22689280275926285);  // the order degRad must not use
 }
 
 TEST(AngleConventions, CosineOfNinetyDegreesIsNotZero) {
@@ -58,7 +58,7 @@ TEST(AngleConventions, Root2TimesEncodedWIsExactlyOne) {
     EXPECT_SAME_DOUBLE(1.0 / kRoot2, kR);
 }
 
-// ---- Part 1.2: rotation, tilt and tumble ---------------------------------
+// ---- Rotation, tilt and tumble ---------------------------------
 
 enum class Turn { rotate, tilt, tumble };
 
@@ -148,7 +148,7 @@ TEST(Turns, AliasedComponentsFollowTheSteps) {
     }
 }
 
-// ---- Part 1.3: zooms -----------------------------------------------------
+// ---- Zooms -----------------------------------------------------
 
 enum class Zoom { dominance, press, push, focus };
 
@@ -323,7 +323,7 @@ TEST(Zooms, AliasedComponentsLaterWriteWins) {
     }
 }
 
-// ---- Part 1.4: stereo decoders and reverb feeds --------------------------
+// ---- Stereo decoders and reverb feeds --------------------------
 
 enum class Call { xy, ms, rear, high };
 
@@ -470,7 +470,7 @@ TEST(StereoDecoders, FeedsAddNothingInOtherModes) {
     }
 }
 
-// A feed called with 0 dB adds its signal at unit gain (the spec's formulas
+// A feed called with 0 dB adds its signal at unit gain (the feed formulas
 // with the stated constants, gain 1).
 TEST(StereoDecoders, FeedAtZeroDecibelsAddsAtUnitGain) {
     const double ca = 0.5735764363510462, sa = 0.8191520442889918;
