@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Decoder.h"
 
 namespace {
@@ -355,3 +356,5 @@ int runPolar(int argc, char** argv) {
 }
 
 }  // namespace
+
+BRISOMEL_HOST_COMMAND("polar", "<out.png> [--width DEG] [--pattern P] [--mode xy|ms]  plot the virtual microphones' pickup", runPolar);

@@ -1,6 +1,8 @@
 // brisomel-host scene: writes a first-order B-format demo scene, a sound
 // heard in turn from the front, the left, the right and the back, over a
 // quiet diffuse ambience, as a 4-channel float WAV (W, X, Y, Z with W at 1/√2).
+#include "Command.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -272,3 +274,5 @@ int runScene(int argc, char** argv) {
 }
 
 }  // namespace
+
+BRISOMEL_HOST_COMMAND("scene", "<out.wav> [--source mono.wav]... [--rate HZ] [--ambience DB|off]  write a B-format demo scene", runScene);
