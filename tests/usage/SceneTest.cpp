@@ -1,0 +1,165 @@
+// The demo scene written by `brisomel-host scene`: four channels in the
+// decoder's B-format convention, each segment encoded from its direction,
+// and a quiet, decorrelated ambience between them.
+#include <gtest/gtest.h>
+
+#include "UsageSupport.h"
+
+using namespace usage;
+
+namespace {
+
+const double kSqrt2 = 1.4142135623730951;
+
+Outcome scene(const fs::path& out, const std::string& extra) {
+    return run(std::string(BRISOMEL_HOST_PROGRAM) + " scene " + quote(out) + " " + extra);
+}
+
+// Largest |a - b| over a segment, against the size of the signal.
+struct Fit {
+    double worst = 0.0, peak = 0.0;
+};
+
+// Checks that component c equals factor * sqrt(2) * W over the segment.
+Fit compareWithPressure(const Sound& s, const Segment& seg, int c, double factor) {
+    Fit f;
+    for (size_t i = seg.first; i < seg.end; ++i) {
+        const double pressure = kSqrt2 * s.at(i, 0);
+        f.worst = std::max(f.worst, std::fabs(s.at(i, c) - factor * pressure));
+        f.peak = std::max(f.peak, std::fabs(pressure));
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(Scene, DryToneBurstIsEncodedFromEachDirection) {
+    ScratchDir dir("brisomel-scene");
+    const fs::path out = dir / "scene.wav";
+    const Outcome r = scene(out, "--ambience off");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    Sound s;
+    ASSERT_TRUE(readSound(out, s));
+    EXPECT_EQ(s.channels, 4);
+    EXPECT_EQ(s.rate, 48000);
+    EXPECT_EQ(s.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+
+    const auto segments = parseSegments(r.output);
+    ASSERT_EQ(segments.size(), 4u) << r.output;
+    const char* order[] = {"front", "left", "right", "back"};
+    const double azimuths[] = {0, 90, -90, 180};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(segments[k].name, order[k]);
+        EXPECT_EQ(segments[k].azimuth, azimuths[k]);
+        EXPECT_LT(segments[k].first, segments[k].end);
+        EXPECT_LE(segments[k].end, s.frames());
+        if (k > 0) {
+            EXPECT_GT(segments[k].first, segments[k - 1].end) << "segments follow each other with a gap";
+        }
+    }
+
+    // X = cos a * sqrt2 W, Y = sin a * sqrt2 W, Z = 0, to float precision.
+    for (const auto& seg : segments) {
+        const double a = seg.azimuth / 180.0 * 3.141592653589793;
+        const Fit x = compareWithPressure(s, seg, 1, std::cos(a));
+        const Fit y = compareWithPressure(s, seg, 2, std::sin(a));
+        const Fit z = compareWithPressure(s, seg, 3, 0.0);
+        EXPECT_GT(x.peak, 0.4) << seg.name << ": the sound is there, near its -6 dBFS peak";
+        EXPECT_LT(x.peak, 0.51) << seg.name;
+        EXPECT_LT(x.worst, 1e-6 * x.peak) << seg.name << " X";
+        EXPECT_LT(y.worst, 1e-6 * y.peak) << seg.name << " Y";
+        EXPECT_LT(z.worst, 1e-9) << seg.name << " Z";
+    }
+    // The front segment in particular: Y vanishes and X equals sqrt2 * W.
+    const Segment* front = findSegment(segments, "front");
+    ASSERT_NE(front, nullptr);
+    double energyY = 0.0, energyX = 0.0;
+    for (size_t i = front->first; i < front->end; ++i) {
+        energyX += s.at(i, 1) * s.at(i, 1);
+        energyY += s.at(i, 2) * s.at(i, 2);
+    }
+    EXPECT_GT(energyX, 0.0);
+    EXPECT_EQ(energyY, 0.0);
+
+    // Without ambience, everything outside the segments is silence.
+    size_t next = 0;
+    double outside = 0.0;
+    for (const auto& seg : segments) {
+        for (size_t i = next; i < seg.first; ++i)
+            for (int c = 0; c < 4; ++c) outside = std::max(outside, std::fabs(double(s.at(i, c))));
+        next = seg.end;
+    }
+    EXPECT_EQ(outside, 0.0);
+}
+
+TEST(Scene, AmbienceIsQuietDiffuseAndDecorrelated) {
+    ScratchDir dir("brisomel-scene");
+    const fs::path out = dir / "scene.wav";
+    const Outcome r = scene(out, "--ambience -40");
+    ASSERT_EQ(r.status, 0) << r.output;
+    Sound s;
+    ASSERT_TRUE(readSound(out, s));
+    const auto segments = parseSegments(r.output);
+    ASSERT_EQ(segments.size(), 4u);
+
+    // The lead-in before the first segment holds ambience only.
+    const size_t first = 0, end = segments[0].first;
+    ASSERT_GT(end, 10000u);
+    const double pressure = std::pow(10.0, -40.0 / 20.0);
+    const double expectedRms[4] = {pressure / kSqrt2, pressure / std::sqrt(3.0), pressure / std::sqrt(3.0),
+                                   pressure / std::sqrt(3.0)};
+    for (int c = 0; c < 4; ++c) {
+        const double rms = std::sqrt(meanSquare(s, c, first, end));
+        EXPECT_NEAR(rms, expectedRms[c], 0.15 * expectedRms[c]) << "component " << c;
+    }
+    for (int a = 0; a < 4; ++a) {
+        for (int b = a + 1; b < 4; ++b) {
+            double ab = 0.0;
+            for (size_t i = first; i < end; ++i) ab += double(s.at(i, a)) * s.at(i, b);
+            const double norm = std::sqrt(meanSquare(s, a, first, end) * meanSquare(s, b, first, end)) *
+                                static_cast<double>(end - first);
+            EXPECT_LT(std::fabs(ab / norm), 0.1) << "components " << a << " and " << b << " are independent";
+        }
+    }
+}
+
+TEST(Scene, GivenSourceIsResampledAndUsedForEveryDirection) {
+    ScratchDir dir("brisomel-scene");
+    // 0.3 s of a steady 300 Hz tone at 22050 Hz, the rate espeak-ng writes.
+    std::vector<float> tone(6615);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.8f * static_cast<float>(std::sin(2 * 3.141592653589793 * 300.0 * double(i) / 22050.0));
+    ASSERT_TRUE(writeMono(dir / "tone.wav", tone, 22050));
+
+    const fs::path out = dir / "scene.wav";
+    const Outcome r = scene(out, "--ambience off --rate 44100 --source " + quote(dir / "tone.wav"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    Sound s;
+    ASSERT_TRUE(readSound(out, s));
+    EXPECT_EQ(s.rate, 44100);
+    const auto segments = parseSegments(r.output);
+    ASSERT_EQ(segments.size(), 4u);
+    for (const auto& seg : segments) {
+        // 0.3 s at the new rate, give or take the trimmed edges.
+        EXPECT_NEAR(double(seg.end - seg.first), 13230.0, 50.0) << seg.name;
+        // Peak of sqrt2 W scaled to -6 dBFS; a steady tone's RMS is peak / sqrt2.
+        const double rms = std::sqrt(meanSquare(s, 0, seg.first + 2000, seg.end - 2000)) * kSqrt2;
+        EXPECT_NEAR(rms, 0.5 / kSqrt2, 0.01) << seg.name;
+        // The pitch survives the change of rate: count zero crossings of W.
+        size_t crossings = 0;
+        for (size_t i = seg.first + 2001; i < seg.end - 2000; ++i)
+            if ((s.at(i - 1, 0) < 0) != (s.at(i, 0) < 0)) ++crossings;
+        const double seconds = double(seg.end - seg.first - 4000) / 44100.0;
+        EXPECT_NEAR(double(crossings) / seconds / 2.0, 300.0, 5.0) << seg.name;
+    }
+}
+
+TEST(Scene, RejectsWhatItCannotUse) {
+    ScratchDir dir("brisomel-scene");
+    EXPECT_NE(scene(dir / "a.wav", "--rate banana").status, 0);
+    EXPECT_NE(scene(dir / "b.wav", "--source " + quote(dir / "missing.wav")).status, 0);
+    EXPECT_NE(run(std::string(BRISOMEL_HOST_PROGRAM) + " scene").status, 0);
+    EXPECT_FALSE(fs::exists(dir / "a.wav"));
+    EXPECT_FALSE(fs::exists(dir / "b.wav"));
+}
