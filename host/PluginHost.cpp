@@ -324,6 +324,7 @@ void PluginInstance::close() {
 
 void PluginInstance::setSampleRate(double rate) {
     host_.setSampleRate(rate);
+    sampleRate_ = rate;
     dispatch(abi::effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
 }
 
@@ -341,13 +342,22 @@ void PluginInstance::mainsChanged(bool on) { dispatch(abi::effMainsChanged, 0, o
 void PluginInstance::startProcess() { dispatch(abi::effStartProcess); }
 void PluginInstance::stopProcess() { dispatch(abi::effStopProcess); }
 
-bool PluginInstance::start(double sampleRate, int32_t blockSize, SpeakerLayout* inputs, SpeakerLayout* outputs) {
+bool PluginInstance::prepare(double sampleRate, int32_t blockSize) {
     if (!effect_ || blockSize < 1 || !(sampleRate > 0.0)) return false;
     if (running_) stop();
     open();
     setSampleRate(sampleRate);
     setBlockSize(blockSize);
     setProcessPrecision(abi::kPrecision32);
+    sampleRate_ = sampleRate;
+    prepared_ = true;
+    return true;
+}
+
+bool PluginInstance::start(double sampleRate, int32_t blockSize, SpeakerLayout* inputs, SpeakerLayout* outputs) {
+    if (!effect_ || blockSize < 1 || !(sampleRate > 0.0)) return false;
+    if (running_) stop();
+    if (!prepared_ || sampleRate_ != sampleRate || blockSize_ != blockSize) prepare(sampleRate, blockSize);
     if (inputs && outputs) setSpeakerArrangement(*inputs, *outputs);
     resume();
     startProcess();

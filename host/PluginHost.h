@@ -176,10 +176,13 @@ public:
     void suspend() { mainsChanged(false); }
     void startProcess();
     void stopProcess();
-    // open (once), sample rate, block size, 32-bit precision, the speaker
-    // arrangement if given (while suspended), resume, startProcess.  Tells the
-    // host callback the rate and block size too.  Returns false (and does
-    // nothing) for a block size below 1 or a non-positive rate.
+    // open (once), sample rate, block size, 32-bit precision: the set-up
+    // before a host restores parameters.  Tells the host callback the rate and
+    // block size too.  Returns false (and does nothing) for a block size below
+    // 1 or a non-positive rate.
+    bool prepare(double sampleRate, int32_t blockSize);
+    // prepare() unless already prepared with these values, then the speaker
+    // arrangement if given (while still suspended), resume, startProcess.
     bool start(double sampleRate, int32_t blockSize, SpeakerLayout* inputs = nullptr,
                SpeakerLayout* outputs = nullptr);
     void stop();  // stopProcess, suspend (only if started)
@@ -250,6 +253,8 @@ private:
     abi::Effect* effect_;
     HostCallback& host_;
     int32_t blockSize_ = 0;
+    double sampleRate_ = 0.0;
+    bool prepared_ = false;
     bool opened_ = false;
     bool closed_ = false;
     bool running_ = false;
