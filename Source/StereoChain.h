@@ -56,11 +56,12 @@ public:
     // One frame in double precision; leaves its result in outputL/outputR.
     void processFrame(double W, double X, double Y, double Z);
 
-    // A whole block, with the settings looked up once per frame: `version()`
-    // is read for every frame, and when it differs from the last one seen,
-    // `reload()` must bring the settings up to date and return them; frame i
-    // then runs with them.  Frames whose version reads agree are processed as
-    // one run, read ahead at most kPollRun frames.
+    // A whole block, with the settings looked up once per frame: `version(i)`
+    // is read for frame i before frame i is processed, and when it differs
+    // from the version last seen, `reload()` must bring the settings up to
+    // date and return them; frame i then runs with them.  Frames whose version
+    // reads agree are processed as one run; the reads run ahead of the
+    // processing by at most kPollRun frames.
     static constexpr int kPollRun = 64;
     template <class Version, class Reload>
     void processBlock(const float* const* inputs, float* left, float* right, int frames, Version&& version,
@@ -108,7 +109,7 @@ void StereoChain::processBlock(const float* const* inputs, float* left, float* r
                                Version&& version, Reload&& reload) {
     int i = 0;
     while (i < frames) {
-        const uint64_t now = static_cast<uint64_t>(version());
+        const uint64_t now = static_cast<uint64_t>(version(i));
         if (!primed_ || now != seenVersion_) {
             seenVersion_ = now;
             primed_ = true;
@@ -116,7 +117,7 @@ void StereoChain::processBlock(const float* const* inputs, float* left, float* r
         }
         int end = i + 1;
         const int limit = std::min(frames, i + kPollRun);
-        while (end < limit && static_cast<uint64_t>(version()) == seenVersion_) ++end;
+        while (end < limit && static_cast<uint64_t>(version(end)) == seenVersion_) ++end;
         process(inputs, left, right, i, end);
         i = end;
     }

@@ -1,0 +1,300 @@
+// The block processor against the reference chain: for random settings, odd
+// values included, and settings that change from one frame to the next, every
+// float it writes has the bits of (float) Decoder::stereoDecoder's output.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ChainCases.h"
+#include "StereoChain.h"
+
+using brisomel::StereoChain;
+using namespace chaincases;
+
+namespace {
+
+struct Outputs {
+    explicit Outputs(int frames) : left(frames), right(frames) {}
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Bit for bit, except that any NaN matches any NaN: which NaN an operation
+// on two NaN operands returns is the operand order's choice, and the compiler
+// may swap the operands of a product or sum.
+bool sameSample(float expected, float actual) {
+    if (expected != expected) return actual != actual;
+    return floatBits(expected) == floatBits(actual);
+}
+
+bool sameDouble(double expected, double actual) {
+    if (expected != expected) return actual != actual;
+    return bitsOfDouble(expected) == bitsOfDouble(actual);
+}
+
+// Compares frame by frame; reports the first frame that differs.
+::testing::AssertionResult sameFrames(const Outputs& expected, const Outputs& actual, int begin, int end,
+                                      const std::string& context) {
+    for (int i = begin; i < end; ++i) {
+        if (!sameSample(expected.left[i], actual.left[i]) || !sameSample(expected.right[i], actual.right[i])) {
+            char text[256];
+            std::snprintf(text, sizeof text, "frame %d: expected %a %a (0x%08x 0x%08x), got %a %a (0x%08x 0x%08x)",
+                          i, static_cast<double>(expected.left[i]), static_cast<double>(expected.right[i]),
+                          floatBits(expected.left[i]), floatBits(expected.right[i]),
+                          static_cast<double>(actual.left[i]), static_cast<double>(actual.right[i]),
+                          floatBits(actual.left[i]), floatBits(actual.right[i]));
+            return ::testing::AssertionFailure() << text << "\n  settings: " << context;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int runLength(Generator& g) {
+    static const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 256, 257, 300};
+    if (g.chance(70)) return lengths[g.below(sizeof lengths / sizeof lengths[0])];
+    return 1 + g.below(600);
+}
+
+class RandomRuns : public ::testing::TestWithParam<uint64_t> {};
+
+// Runs of frames, each with settings changed at random (sometimes not at
+// all, sometimes back to settings seen earlier, so the cached coefficients
+// are both reused and replaced).
+TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
+    Generator g(GetParam());
+    const int frames = 6000;
+    Block block(frames);
+    block.fill(g);
+
+    Decoder settings = g.chance(50) ? startSettings() : g.settings();
+    std::vector<Decoder> earlier;
+    Decoder reference{};
+    StereoChain chain;
+    Outputs expected(frames);
+    Outputs actual(frames);
+
+    for (int begin = 0; begin < frames;) {
+        const int end = std::min(frames, begin + runLength(g));
+        if (!earlier.empty() && g.chance(15)) {
+            settings = earlier[g.below(static_cast<int>(earlier.size()))];
+        } else if (g.chance(85)) {
+            g.change(settings);
+        }
+        earlier.push_back(settings);
+
+        copySettings(settings, reference);
+        for (int i = begin; i < end; ++i) referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+
+        chain.refresh(settings);
+        chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
+        ASSERT_TRUE(sameFrames(expected, actual, begin, end, describe(settings)));
+        begin = end;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRuns, ::testing::Range<uint64_t>(1, 41));
+
+// Every combination of the seven stages, each switched on by a random
+// setting and off by +0.0, -0.0 or (zoom, decoder) a selector outside its set.
+TEST(StereoChainStages, EveryCombinationMatchesTheReferenceChain) {
+    Generator g(2024);
+    const int frames = 700;
+    const int runEnds[] = {1, 4, 67, 200, 513, frames};
+    Block block(frames);
+    for (int turns = 0; turns < 8; ++turns) {
+        for (int zoom = -3; zoom < 4; ++zoom) {       // -3 Zoom 0, -2 Zoom -0.0, -1 method 7, 0..3 methods
+            for (int mode = 0; mode < 3; ++mode) {    // 2: no decoder
+                for (int feeds = 0; feeds < 4; ++feeds) {
+                    block.fill(g);
+                    Decoder s = g.settings();
+                    auto onOrOff = [&](bool on) {
+                        if (on) return g.chance(90) ? g.rawDouble() + 0.5 : g.rawDouble();
+                        return g.chance(50) ? 0.0 : -0.0;
+                    };
+                    s.Rotate = onOrOff(turns & 1);
+                    s.Tilt = onOrOff(turns & 2);
+                    s.Tumble = onOrOff(turns & 4);
+                    if (s.Rotate == 0.0 && (turns & 1)) s.Rotate = 30.0;
+                    if (s.Tilt == 0.0 && (turns & 2)) s.Tilt = -75.0;
+                    if (s.Tumble == 0.0 && (turns & 4)) s.Tumble = 12.5;
+                    s.Zoom = zoom == -3 ? 0.0 : zoom == -2 ? -0.0 : 200.0 * g.normalised() - 99.0;
+                    if (zoom >= -1 && s.Zoom == 0.0) s.Zoom = 37.0;
+                    s.ZoomMethod = zoom < 0 ? (zoom == -1 ? 7 : g.rawInt(4)) : zoom;
+                    s.Mode = mode == 2 ? (g.chance(50) ? 2 : -1) : mode;
+                    s.RearVerb = onOrOff(feeds & 1);
+                    s.HiVerb = onOrOff(feeds & 2);
+                    if (s.RearVerb == 0.0 && (feeds & 1)) s.RearVerb = 6.0;
+                    if (s.HiVerb == 0.0 && (feeds & 2)) s.HiVerb = 0.01;
+
+                    // A decoded run first, so that a chain without a decoder
+                    // has outputs of its own to repeat.
+                    Decoder before = startSettings();
+                    Decoder reference{};
+                    StereoChain chain;
+                    Outputs expected(frames);
+                    Outputs actual(frames);
+                    int begin = 0;
+                    for (int end : runEnds) {
+                        const Decoder& now = begin == 0 ? before : s;
+                        copySettings(now, reference);
+                        for (int i = begin; i < end; ++i)
+                            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+                        chain.refresh(now);
+                        chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
+                        ASSERT_TRUE(sameFrames(expected, actual, begin, end, describe(now)));
+                        begin = end;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With no decoder selected, every frame repeats the stereo frame of the last
+// decoded one, feeds or not, until a decoder is selected again.
+TEST(StereoChainStages, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
+    Generator g(77);
+    const int frames = 300;
+    Block block(frames);
+    block.fill(g);
+    Decoder s = startSettings();
+    s.Rotate = 20.0;
+    s.RearVerb = 3.0;
+    StereoChain chain;
+    Outputs out(frames);
+    chain.refresh(s);
+    chain.process(block.pointers(), out.left.data(), out.right.data(), 0, 100);
+    const float lastLeft = out.left[99];
+    const float lastRight = out.right[99];
+    s.Mode = 5;
+    s.HiVerb = 12.0;
+    chain.refresh(s);
+    chain.process(block.pointers(), out.left.data(), out.right.data(), 100, 200);
+    for (int i = 100; i < 200; ++i) {
+        ASSERT_EQ(floatBits(out.left[i]), floatBits(lastLeft)) << "frame " << i;
+        ASSERT_EQ(floatBits(out.right[i]), floatBits(lastRight)) << "frame " << i;
+    }
+    s.Mode = 1;
+    chain.refresh(s);
+    chain.process(block.pointers(), out.left.data(), out.right.data(), 200, 300);
+    Decoder reference{};
+    copySettings(s, reference);
+    float l, r;
+    referenceFrame(reference, block.channels, 250, l, r);
+    EXPECT_EQ(floatBits(out.left[250]), floatBits(l));
+    EXPECT_EQ(floatBits(out.right[250]), floatBits(r));
+    EXPECT_NE(floatBits(out.left[250]), floatBits(lastLeft));
+}
+
+// The same block processed in place (outputs 0 and 1 are inputs 0 and 1)
+// gives what separate buffers give.
+TEST(StereoChainStages, InPlaceBuffersGiveTheSameFrames) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        Generator g(seed * 7919);
+        const int frames = 1000;
+        Block block(frames);
+        block.fill(g);
+        const Decoder s = g.settings();
+        StereoChain separate;
+        StereoChain inPlace;
+        separate.refresh(s);
+        inPlace.refresh(s);
+        Outputs expected(frames);
+        separate.process(block.pointers(), expected.left.data(), expected.right.data(), 0, frames);
+        Outputs actual(frames);
+        Block shared = block;
+        float* channels[4] = {shared.channels[0].data(), shared.channels[1].data(), shared.channels[2].data(),
+                              shared.channels[3].data()};
+        const float* const* in = channels;
+        inPlace.process(in, channels[0], channels[1], 0, frames);
+        actual.left = shared.channels[0];
+        actual.right = shared.channels[1];
+        ASSERT_TRUE(sameFrames(expected, actual, 0, frames, describe(s)));
+    }
+}
+
+// One frame in double precision against the chain's doubles.
+TEST(StereoChainStages, OneFrameGivesTheChainsDoubles) {
+    Generator g(5);
+    StereoChain chain;
+    Decoder reference{};
+    for (int n = 0; n < 20000; ++n) {
+        Decoder s = g.settings();
+        copySettings(s, reference);
+        chain.refresh(s);
+        double W = g.sample(), X = g.sample(), Y = g.sample(), Z = g.sample();
+        const double w = W, x = X, y = Y, z = Z;
+        reference.stereoDecoder(W, X, Y, Z);
+        chain.processFrame(w, x, y, z);
+        ASSERT_TRUE(sameDouble(reference.outputL, chain.outputL)) << reference.outputL << " " << chain.outputL << "\n" << describe(s);
+        ASSERT_TRUE(sameDouble(reference.outputR, chain.outputR)) << reference.outputR << " " << chain.outputR << "\n" << describe(s);
+    }
+}
+
+// processBlock asks for the version of every frame before the frame runs and
+// takes new settings exactly at the frames whose version moved on.
+class PerFrameVersions : public ::testing::TestWithParam<int> {};
+
+TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
+    const int changeEvery = GetParam();  // 0: at random frames
+    Generator g(1000 + static_cast<uint64_t>(changeEvery));
+    const int frames = 4096;
+    const int blockSizes[] = {1, 3, 64, 65, 512, 1000};
+    Block block(frames);
+    block.fill(g);
+
+    std::vector<uint32_t> versionOfFrame(frames);
+    std::vector<Decoder> settingsOfVersion{g.settings()};
+    uint32_t version = 0;
+    for (int i = 0; i < frames; ++i) {
+        const bool change = changeEvery > 0 ? i % changeEvery == 0 : g.chance(3);
+        if (change && i > 0) {
+            Decoder next = settingsOfVersion.back();
+            g.change(next);
+            settingsOfVersion.push_back(next);
+            ++version;
+        }
+        versionOfFrame[i] = version;
+    }
+
+    Decoder reference{};
+    Outputs expected(frames);
+    for (int i = 0; i < frames; ++i) {
+        copySettings(settingsOfVersion[versionOfFrame[i]], reference);
+        referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+    }
+
+    StereoChain chain;
+    Outputs actual(frames);
+    int base = 0;
+    int lastAsked = -1;
+    uint32_t lastRead = 0;
+    int reloads = 0;
+    bool askedInOrder = true;
+    for (int b = 0; base < frames; ++b) {
+        const int n = std::min(frames - base, blockSizes[b % 6]);
+        const float* in[4];
+        for (int c = 0; c < 4; ++c) in[c] = block.channels[c].data() + base;
+        chain.processBlock(
+            in, actual.left.data() + base, actual.right.data() + base, n,
+            [&](int i) {
+                if (base + i < lastAsked || i < 0 || i >= n) askedInOrder = false;
+                lastAsked = base + i;
+                lastRead = versionOfFrame[base + i];
+                return lastRead;
+            },
+            [&]() -> const Decoder& {
+                ++reloads;
+                return settingsOfVersion[lastRead];
+            });
+        base += n;
+    }
+    EXPECT_TRUE(askedInOrder);
+    EXPECT_EQ(lastAsked, frames - 1);
+    EXPECT_EQ(reloads, static_cast<int>(settingsOfVersion.size()));
+    EXPECT_TRUE(sameFrames(expected, actual, 0, frames, "per-frame versions"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangeEvery, PerFrameVersions, ::testing::Values(0, 1, 2, 63, 64, 65, 5000));
+
+}  // namespace
