@@ -1,0 +1,81 @@
+// Loads bitmaps with cairo from the bundle's Contents/Resources/, which it
+// finds from this module's own file (dladdr), never from install paths.
+#include "CBitmap.h"
+
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace VSTGUI {
+
+namespace {
+
+std::string& overrideDirectory() {
+    static std::string directory;
+    return directory;
+}
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A resource is named by a plain file name: no folders, nothing hidden.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
+}
+
+}  // namespace
+
+std::string getResourceDirectory() {
+    if (!overrideDirectory().empty()) return overrideDirectory();
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&getResourceDirectory), &info) == 0 || !info.dli_fname) return std::string();
+    char resolved[PATH_MAX];
+    if (!realpath(info.dli_fname, resolved)) return std::string();
+    // <bundle>/Contents/<architecture>/<module>: the images sit in <bundle>/Contents/Resources.
+    const std::string contents = parentOf(parentOf(resolved));
+    if (baseNameOf(contents) != "Contents") return std::string();
+    return contents + "/Resources";
+}
+
+void setResourceDirectory(const std::string& directory) { overrideDirectory() = directory; }
+
+CBitmap::CBitmap(const CResourceDescription& description) : description_(description) {
+    const std::string directory = getResourceDirectory();
+    if (!directory.empty() && isPlainFileName(description_.getName())) load(directory + "/" + description_.getName());
+}
+
+CBitmap::CBitmap(const CResourceDescription& description, const std::string& path) : description_(description) {
+    load(path);
+}
+
+CBitmap* CBitmap::fromFile(const std::string& path) { return new CBitmap(CResourceDescription(baseNameOf(path)), path); }
+
+void CBitmap::load(const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(surface) <= 0 ||
+        cairo_image_surface_get_height(surface) <= 0) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    surface_ = surface;
+}
+
+CBitmap::~CBitmap() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
+
+double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+
+}  // namespace VSTGUI

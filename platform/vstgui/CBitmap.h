@@ -1,0 +1,55 @@
+// Images: a PNG looked up by file name among the plug-in bundle's resources
+// and held as a cairo image surface.  A bitmap that did not load is 0 × 0.
+#pragma once
+
+#include <string>
+
+#include "VSTGUIBase.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+// Names an image resource by its file name, e.g. "red_knob.png".
+class CResourceDescription {
+public:
+    CResourceDescription(const char* name) : name_(name ? name : "") {}
+    CResourceDescription(const std::string& name) : name_(name) {}
+    const std::string& getName() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+class CBitmap : public CBaseObject {
+public:
+    explicit CBitmap(const CResourceDescription& description);
+    // An image loaded from an explicit file path (tools and tests).
+    static CBitmap* fromFile(const std::string& path);
+
+    double getWidth() const;
+    double getHeight() const;
+    bool isLoaded() const { return surface_ != nullptr; }
+    const CResourceDescription& getResourceDescription() const { return description_; }
+    cairo_surface_t* getSurface() const { return surface_; }
+
+protected:
+    ~CBitmap() override;
+
+private:
+    CBitmap(const CResourceDescription& description, const std::string& path);
+    void load(const std::string& path);
+
+    CResourceDescription description_;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+// The folder images are read from: the bundle's Contents/Resources/, found
+// from the location of the module that contains the kit.  Empty when the
+// module does not sit in a bundle.
+std::string getResourceDirectory();
+// Replaces the folder found from the module (tools and tests that link the
+// kit into an executable); an empty path goes back to the module's own.
+void setResourceDirectory(const std::string& directory);
+
+}  // namespace VSTGUI

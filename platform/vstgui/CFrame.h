@@ -1,0 +1,114 @@
+// The frame: the top-level view that owns all other views, tracks what needs
+// redrawing, paints into a cairo image, routes mouse and key events to the
+// views and reports each control gesture to the editor.  Given a real parent
+// window it shows itself in a platform window; without one it stays offscreen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CView.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+class CFrame;
+class PlatformWindow;
+
+// What the frame needs of the editor that holds it.
+class VSTGUIEditorInterface {
+public:
+    virtual ~VSTGUIEditorInterface() = default;
+    virtual void beginEdit(int32_t index) = 0;
+    virtual void endEdit(int32_t index) = 0;
+};
+
+class CFrame : public CView {
+public:
+    // systemWindow: the host's parent window (an X11 window id), or null for offscreen.
+    CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
+
+    // The frame takes one reference to the view.
+    bool addView(CView* view);
+    bool removeView(CView* view);
+    void removeAll();
+    int32_t getNbViews() const { return static_cast<int32_t>(views_.size()); }
+    CView* getView(int32_t index) const;
+    // The topmost view under the point, or null.
+    CView* getViewAt(const CPoint& where) const;
+
+    // Ends a gesture still in progress, detaches the editor, releases every
+    // view and drops the creator's reference.  Events still queued are ignored.
+    void close();
+    bool isClosed() const { return closed_; }
+
+    void setBackgroundColor(const CColor& color);
+    const CColor& getBackgroundColor() const { return backgroundColor_; }
+
+    VSTGUIEditorInterface* getEditor() const { return editor_; }
+    // Cuts the frame off from its editor: nothing more is reported.
+    void setEditor(VSTGUIEditorInterface* editor) { editor_ = editor; }
+    void beginEdit(int32_t tag);
+    void endEdit(int32_t tag);
+
+    // Mouse and keys, in frame coordinates.  Moves and the release go to the
+    // view that took the press until the release.
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
+    // At the last mouse position (wheel events that come from the host).
+    bool onWheel(float distance);
+    // Keys go to the control last clicked, else to the one under the mouse.
+    int32_t onKeyDown(const CKeyCode& key) override;
+    int32_t onKeyUp(const CKeyCode& key) override;
+    // The pointer left the window: ends no gesture, forgets the hover position.
+    void onMouseExited();
+
+    // Takes the platform window's events, repaints what changed and shows it.
+    void idle();
+
+    void invalidRect(const CRect& rect);
+    const CRect& getInvalidRect() const { return invalid_; }
+    // Repaints the invalid region into the image; returns the area painted.
+    CRect redrawInvalid();
+    void draw(CDrawContext* context) override;
+
+    // True while the frame has no platform window (no parent, no display).
+    bool isOffscreen() const { return !window_; }
+    // The platform window's own id (an X11 window), 0 offscreen.
+    uint32_t getPlatformWindowId() const;
+    void* getSystemWindow() const { return systemWindow_; }
+
+    int32_t getWidth() const { return width_; }
+    int32_t getHeight() const { return height_; }
+    // The image, brought up to date first.  0x00RRGGBB per pixel.
+    cairo_surface_t* getSurface();
+    uint32_t getPixel(int32_t x, int32_t y);
+    bool writePNG(const std::string& path);
+
+protected:
+    ~CFrame() override;
+
+private:
+    void endCapturedGesture();
+
+    std::vector<CView*> views_;
+    CColor backgroundColor_ = kWhiteCColor;
+    VSTGUIEditorInterface* editor_;
+    void* systemWindow_;
+    int32_t width_;
+    int32_t height_;
+    cairo_surface_t* surface_ = nullptr;
+    CRect invalid_;
+    CView* mouseDownView_ = nullptr;
+    CControl* focusControl_ = nullptr;
+    CPoint lastMouse_{-1, -1};
+    bool closed_ = false;
+    std::unique_ptr<PlatformWindow> window_;
+};
+
+}  // namespace VSTGUI

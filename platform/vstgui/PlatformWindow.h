@@ -1,0 +1,28 @@
+// The one seam between the frame and a window system: a child window inside
+// the host's parent window that feeds events to the frame and shows its image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "VSTGUIBase.h"
+
+namespace VSTGUI {
+
+class CFrame;
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+    // Takes every event waiting now and passes it to the frame; never waits.
+    virtual void handleEvents() = 0;
+    // Copies the area of the frame's image to the window.
+    virtual void present(const CRect& area) = 0;
+    virtual uint32_t getWindowId() const = 0;
+};
+
+// A window inside parent showing the frame; null when there is no window
+// system, parent is null or the parent is not a usable window.
+std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent);
+
+}  // namespace VSTGUI
