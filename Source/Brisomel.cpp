@@ -57,7 +57,7 @@ const char* const kZoomMethodWords[] = {"Dominance", "Press", "Push", "Focus"};
 }  // namespace
 
 Brisomel::Brisomel(audioMasterCallback hostCallback)
-    : AudioEffectX(hostCallback, 1, kNumParams), decoder(), settingsVersion(0), decoderVersion(0) {
+    : AudioEffectX(hostCallback, 1, kNumParams), decoder(), settingsVersion(0) {
     inputArrangement = nullptr;
     outputArrangement = nullptr;
 
@@ -136,23 +136,19 @@ void Brisomel::processReplacing(float** inputs, float** outputs, int32_t sampleF
     float* const right = outputs[1];
     if (!w || !x || !y || !z || !left || !right) return;
 
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        // A parameter set during the block applies from the next frame.
-        const uint32_t version = settingsVersion.load(std::memory_order_acquire);
-        if (version != decoderVersion) {
-            decoderVersion = version;
+    // A parameter set during the block applies from the next frame: the
+    // version is read for every frame, and a frame that sees it move on
+    // copies the settings and refreshes the chain's coefficients first.  All
+    // four inputs of a frame are read before either output is written, so the
+    // host may hand the same buffer for input k and output k.
+    const float* const channels[4] = {w, x, y, z};
+    chain.processBlock(
+        channels, left, right, sampleFrames,
+        [this](int) { return settingsVersion.load(std::memory_order_acquire); },
+        [this]() -> const Decoder& {
             loadDecoderSettings();
-        }
-        // All four inputs are read before either output is written, so the
-        // host may hand the same buffer for input k and output k.
-        double W = w[i];
-        double X = x[i];
-        double Y = y[i];
-        double Z = z[i];
-        decoder.stereoDecoder(W, X, Y, Z);
-        left[i] = static_cast<float>(decoder.outputL);
-        right[i] = static_cast<float>(decoder.outputR);
-    }
+            return decoder;
+        });
 }
 
 void Brisomel::setParameter(int32_t index, float value) {

@@ -7,6 +7,7 @@
 
 #include "AudioEffectX.h"
 #include "Decoder.h"
+#include "StereoChain.h"
 
 enum BrisomelParameter : int32_t {
     kMode = 0,
@@ -74,8 +75,10 @@ public:
 
 protected:
     // Owned by the audio thread: processReplacing refreshes it from
-    // `settings` whenever `settingsVersion` has moved on.
+    // `settings` whenever `settingsVersion` has moved on, and the chain then
+    // takes its coefficients from it.
     Decoder decoder;
+    brisomel::StereoChain chain;
     BrisomelProgram* programs;
     VstSpeakerArrangement* inputArrangement;
     VstSpeakerArrangement* outputArrangement;
@@ -86,7 +89,6 @@ protected:
     // sees the bump (acquire) and copies all ten settings before its next frame.
     BrisomelSettings settings;
     std::atomic<uint32_t> settingsVersion;
-    uint32_t decoderVersion;  // audio thread only
 
     void loadDecoderSettings();
 };
