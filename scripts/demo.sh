@@ -26,8 +26,9 @@ bundle="$build/bundles/Brisomel.vst"
 [ -x "$host" ] || fail "the host program is missing ($host was not built)"
 [ -d "$bundle" ] || fail "the plug-in bundle is missing ($bundle was not built)"
 [ -f "$bundle/Contents/x86_64-linux/Brisomel.so" ] || fail "the bundle has no Contents/x86_64-linux/Brisomel.so"
+commands=$("$host" help 2>&1 || true)
 for command in scene polar render editor inspect; do
-  "$host" help 2>&1 | grep -qw "$command" || fail "brisomel-host has no '$command' command yet"
+  grep -qE "^  $command " <<<"$commands" || fail "brisomel-host has no '$command' command yet"
 done
 
 rm -rf "$out"
@@ -104,32 +105,50 @@ expected_db() {
     rr = (cos(w) * cos(r) - sin(w) * sin(r)) * 0.5 + 0.5;
     printf "%+.1f", 20 * log(l / rr) / log(10) }'
 }
-{
-  printf "%-7s %9s %9s %11s %11s\n" "source" "L dBFS" "R dBFS" "L-R dB" "expected"
+level_table() { # level_table <decoded file> <with expectation: yes|no>
+  if [ "$2" = yes ]; then
+    printf "%-7s %9s %9s %9s %10s\n" "source" "L dBFS" "R dBFS" "L-R dB" "formula"
+  else
+    printf "%-7s %9s %9s %9s\n" "source" "L dBFS" "R dBFS" "L-R dB"
+  fi
   while read -r _ name _ azimuth _ first end _; do
-    l=$(rms_db "$out/decoded-default.wav" "$first" "$end" 1)
-    r=$(rms_db "$out/decoded-default.wav" "$first" "$end" 2)
-    [ -n "$l" ] && [ -n "$r" ] || fail "could not measure the $name segment"
+    l=$(rms_db "$1" "$first" "$end" 1)
+    r=$(rms_db "$1" "$first" "$end" 2)
+    [ -n "$l" ] && [ -n "$r" ] || fail "could not measure the $name segment of $1"
     d=$(awk -v l="$l" -v r="$r" 'BEGIN { printf "%+.1f", l - r }')
-    printf "%-7s %9s %9s %11s %11s\n" "$name" "$l" "$r" "$d" "$(expected_db "$azimuth")"
+    if [ "$2" = yes ]; then
+      printf "%-7s %9s %9s %9s %10s\n" "$name" "$l" "$r" "$d" "$(expected_db "$azimuth")"
+    else
+      printf "%-7s %9s %9s %9s\n" "$name" "$l" "$r" "$d"
+    fi
   done < <(grep '^segment ' "$out/scene.txt")
-} | tee "$out/levels.txt"
-echo "(expected: the decoder's formula for a dry plane wave; the ambience fills the quieter channel a little)"
+}
+level_table "$out/decoded-default.wav" yes | tee "$out/levels.txt"
+echo "(formula: the decoder's L/R ratio for a dry plane wave; the ambience fills the quieter channel a little)"
+# The point of the demo: a source on the left is clearly louder on the left.
+left_lead=$(awk '$1 == "left" {print $4}' "$out/levels.txt")
+right_lead=$(awk '$1 == "right" {print $4}' "$out/levels.txt")
+awk -v l="$left_lead" -v r="$right_lead" 'BEGIN { exit !(l > 6 && r < -6) }' \
+  || fail "the side sources do not lead on their own side (left $left_lead dB, right $right_lead dB)"
+echo
+echo "turned 45 degrees to the left and zoomed (decoded-rotated-zoomed.wav):"
+level_table "$out/decoded-rotated-zoomed.wav" no | tee "$out/levels-rotated-zoomed.txt"
 for f in decoded-default decoded-rotated-zoomed; do
   p=$(peak_db "$out/$f.wav")
   echo "peak of $f.wav: $p dBFS"
   awk -v p="$p" 'BEGIN { exit !(p < 0) }' || fail "$f.wav reaches full scale"
 done
 
-step "done"
+step "done: everything is in $out"
 cat <<EOF
-  out/demo/words/*.wav               the four spoken words (espeak-ng)
-  out/demo/scene.wav                 the B-format scene: W X Y Z, float, 48 kHz
-  out/demo/scene.txt                 where each word sits in the scene
-  out/demo/inspect.txt               what the plug-in reports to a host
-  out/demo/decoded-default.wav       the scene decoded by the plug-in, default settings
-  out/demo/decoded-rotated-zoomed.wav  the same turned 45 degrees to the left and zoomed to the front
-  out/demo/editor.png                the plug-in's editor
-  out/demo/polar.png                 the default XY pair's pickup
-  out/demo/levels.txt                the level table above
+  words/*.wav                   the four spoken words (espeak-ng)
+  scene.wav                     the B-format scene: W X Y Z, 32-bit float, 48 kHz
+  scene.txt                     where each word sits in the scene
+  inspect.txt                   what the plug-in reports to a host
+  decoded-default.wav           the scene decoded by the plug-in with its default settings
+  decoded-rotated-zoomed.wav    the same turned 45 degrees to the left and zoomed towards the front
+  editor.png                    the plug-in's editor
+  polar.png                     the default XY pair's pickup
+  levels.txt                    the level table of the default decode
+  levels-rotated-zoomed.txt     the same for the turned and zoomed decode
 EOF
