@@ -1,6 +1,7 @@
 // The Brisomel effect: identity, the ten parameters and their texts, block
 // processing through the decoder chain and speaker-arrangement negotiation.
 #include "Brisomel.h"
+#include "GUI.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,8 +72,7 @@ Brisomel::Brisomel(audioMasterCallback hostCallback)
 
     setUniqueID(vst2::fourCharCode('Z', 'x', 'q', 't'));
 
-    // Step 7, the editor: setEditor(createEditor(this)) goes here once the
-    // GUI unit is part of the module.  Until then the effect has no editor.
+    setEditor(createEditor(this));
 
     resume();
 
