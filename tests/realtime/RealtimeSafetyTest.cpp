@@ -1,0 +1,128 @@
+// The plug-in's audio path neither allocates nor locks: processReplacing of
+// the loaded module, for every combination of stages, with parameters set
+// between blocks, makes no allocator or mutex call at all.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CallCounter.h"
+#include "PluginHost.h"
+
+namespace {
+
+constexpr int kMaxBlock = 512;
+
+enum : int { kMode, kWidth, kPattern, kRotate, kTilt, kTumble, kZoom, kZoomMethod, kRearVerb, kHiVerb };
+
+struct Counts {
+    long allocations;
+    long releases;
+    long locks;
+};
+
+Counts stopCounting() {
+    callcounter::stop();
+    return {callcounter::allocations.load(), callcounter::releases.load(), callcounter::locks.load()};
+}
+
+class RealtimeSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        module = vsthost::PluginModule::load(BRISOMEL_MODULE, error);
+        ASSERT_TRUE(module) << error;
+        instance = vsthost::PluginInstance::create(*module, host, error);
+        ASSERT_TRUE(instance) << error;
+        ASSERT_TRUE(instance->start(48000.0, kMaxBlock));
+        effect = instance->effect();
+        for (int c = 0; c < 6; ++c) {
+            in[c].assign(kMaxBlock, 0.0f);
+            out[c].assign(kMaxBlock, 0.0f);
+            for (int i = 0; i < kMaxBlock; ++i) in[c][i] = static_cast<float>((i * (c + 3)) % 97) / 97.0f - 0.5f;
+            inputs[c] = in[c].data();
+            outputs[c] = out[c].data();
+        }
+    }
+
+    // processReplacing straight through the record, as a host calls it.
+    Counts processCounted(int frames) {
+        callcounter::start();
+        effect->processReplacing(effect, inputs, outputs, frames);
+        return stopCounting();
+    }
+
+    std::unique_ptr<vsthost::PluginModule> module;
+    vsthost::HostCallback host;
+    std::unique_ptr<vsthost::PluginInstance> instance;
+    vsthost::abi::Effect* effect = nullptr;
+    std::vector<float> in[6];
+    std::vector<float> out[6];
+    float* inputs[6];
+    float* outputs[6];
+};
+
+// The counters do see calls made inside the module and in the C++ library:
+// creating and deleting an effect allocates and frees, and a std::mutex locks.
+TEST_F(RealtimeSafety, CountersSeeCallsFromInsideTheModule) {
+    std::string error;
+    vsthost::HostCallback otherHost;
+    callcounter::start();
+    auto other = vsthost::PluginInstance::create(*module, otherHost, error);
+    other.reset();
+    const Counts made = stopCounting();
+    EXPECT_GT(made.allocations, 0);
+    EXPECT_GT(made.releases, 0);
+
+    std::mutex mutex;
+    callcounter::start();
+    mutex.lock();
+    mutex.unlock();
+    EXPECT_GT(stopCounting().locks, 0);
+}
+
+struct Combination {
+    int turns;   // bit 0 rotate, 1 tilt, 2 tumble
+    int zoom;    // -1 off, else the method 0..3
+    int mode;    // 0 XY, 1 MS
+    int feeds;   // bit 0 rear, 1 high
+};
+
+std::string name(const Combination& c) {
+    return "turns " + std::to_string(c.turns) + " zoom " + std::to_string(c.zoom) + " mode " +
+           std::to_string(c.mode) + " feeds " + std::to_string(c.feeds);
+}
+
+TEST_F(RealtimeSafety, ProcessReplacingNeverAllocatesNorLocks) {
+    const float methodValues[] = {0.1f, 0.35f, 0.65f, 0.9f};
+    const int blockSizes[] = {1, 7, 64, 129, kMaxBlock};
+    int step = 0;
+    for (int turns = 0; turns < 8; ++turns)
+        for (int zoom = -1; zoom < 4; ++zoom)
+            for (int mode = 0; mode < 2; ++mode)
+                for (int feeds = 0; feeds < 4; ++feeds) {
+                    const Combination c{turns, zoom, mode, feeds};
+                    instance->setParameter(kRotate, (turns & 1) ? 0.3f : 0.5f);
+                    instance->setParameter(kTilt, (turns & 2) ? 0.6f : 0.5f);
+                    instance->setParameter(kTumble, (turns & 4) ? 0.45f : 0.5f);
+                    instance->setParameter(kZoom, zoom >= 0 ? 0.8f : 0.5f);
+                    if (zoom >= 0) instance->setParameter(kZoomMethod, methodValues[zoom]);
+                    instance->setParameter(kMode, mode == 1 ? 0.9f : 0.2f);
+                    instance->setParameter(kRearVerb, (feeds & 1) ? 0.3f : 0.0f);
+                    instance->setParameter(kHiVerb, (feeds & 2) ? 0.1f : 0.0f);
+                    for (int frames : blockSizes) {
+                        const Counts counts = processCounted(frames);
+                        ASSERT_EQ(counts.allocations, 0) << name(c) << ", block of " << frames;
+                        ASSERT_EQ(counts.releases, 0) << name(c) << ", block of " << frames;
+                        ASSERT_EQ(counts.locks, 0) << name(c) << ", block of " << frames;
+                        // A changed value between blocks: the next block
+                        // refreshes the chain on the audio path.
+                        instance->setParameter(kWidth, 0.25f + 0.01f * static_cast<float>(++step % 50));
+                        instance->setParameter(kPattern, 0.1f * static_cast<float>(step % 11));
+                    }
+                }
+}
+
+}  // namespace
