@@ -1,0 +1,136 @@
+// Child processes, WAV files and scratch folders for the host tests.
+#include "HostTestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace hosttest {
+
+std::string hostProgram() { return BRISOMEL_HOST_PROGRAM; }
+std::string bundleDir() { return BRISOMEL_TEST_BUNDLE_DIR; }
+std::string iemPlugin(const std::string& name) { return std::string(IEM_VST_DIR) + "/lib" + name + ".so"; }
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) {
+    ScratchDir io;
+    const std::string outPath = io.path("stdout"), errPath = io.path("stderr");
+    std::vector<std::string> argv{hostProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nul = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || nul < 0) _exit(126);
+        dup2(nul, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    struct rusage usage {};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    r.maxRssKiB = usage.ru_maxrss;
+    r.out = slurp(outPath);
+    r.err = slurp(errPath);
+    return r;
+}
+
+void writeAudio(const std::string& path, int channels, int rate, const std::vector<float>& samples, int format,
+                bool bFormatTag) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = rate;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    if (bFormatTag && sf_command(f, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) != SF_AMBISONIC_B_FORMAT) {
+        sf_close(f);
+        throw std::runtime_error("libsndfile refused the B-format tag for " + path);
+    }
+    const auto frames = static_cast<sf_count_t>(samples.size() / static_cast<std::size_t>(channels));
+    const sf_count_t written = sf_writef_float(f, samples.data(), frames);
+    sf_close(f);
+    if (written != frames) throw std::runtime_error("short write to " + path);
+}
+
+Audio readAudio(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+    Audio a;
+    a.channels = info.channels;
+    a.rate = info.samplerate;
+    a.format = info.format;
+    a.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t got = sf_readf_float(f, a.samples.data(), info.frames);
+    sf_close(f);
+    a.samples.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(info.channels));
+    return a;
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brisomel-host-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<float> encodeSource(double azimuthDeg, double elevationDeg, std::size_t frames,
+                                const std::function<double(std::size_t)>& signal) {
+    const double a = azimuthDeg * M_PI / 180.0, e = elevationDeg * M_PI / 180.0;
+    std::vector<float> out(frames * 4);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double s = signal(i);
+        out[i * 4 + 0] = static_cast<float>(s * 0.7071067811865476);
+        out[i * 4 + 1] = static_cast<float>(std::cos(a) * std::cos(e) * s);
+        out[i * 4 + 2] = static_cast<float>(std::sin(a) * std::cos(e) * s);
+        out[i * 4 + 3] = static_cast<float>(std::sin(e) * s);
+    }
+    return out;
+}
+
+}  // namespace hosttest

@@ -1,0 +1,358 @@
+// brisomel-host render with our own plug-in: the rendered file must hold
+// exactly the samples of the core's chain for the same settings, for every
+// input encoding, block size and output format, with bounded memory.
+#include "Decoder.h"
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace hosttest;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kInvSqrt2 = 0.7071067811865476;
+
+std::string brisomel() { return bundleDir() + "/Brisomel.vst"; }
+
+// The plug-in's ten stored values, starting as a fresh instance has them.
+struct Settings {
+    float v[10] = {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f};
+};
+
+// The parameter mapping of the plug-in, written out here on its own so the
+// comparison checks the whole path from --set to the sample.
+Decoder decoderFor(const Settings& s) {
+    Decoder d{};
+    const auto at = [&](int i) { return static_cast<double>(s.v[i]); };
+    d.Mode = s.v[0] <= 0.5f ? 0 : 1;
+    d.Width = 90.0 * at(1);
+    d.Pattern = at(2);
+    d.Rotate = 180.0 + (-360.0 * at(3));
+    d.Tilt = 180.0 + (-360.0 * at(4));
+    d.Tumble = 180.0 + (-360.0 * at(5));
+    d.Zoom = 200.0 * at(6) - 100.0;
+    const float m = s.v[7];
+    d.ZoomMethod = m <= 0.2f ? 0 : m <= 0.5f ? 1 : m <= 0.8f ? 2 : 3;
+    d.RearVerb = 24.0 * at(8);
+    d.HiVerb = 24.0 * at(9);
+    return d;
+}
+
+// The chain applied frame by frame to a 4-channel W X Y Z buffer.
+std::vector<float> expectedStereo(const Settings& s, const std::vector<float>& wxyz) {
+    Decoder d = decoderFor(s);
+    const std::size_t frames = wxyz.size() / 4;
+    std::vector<float> out(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        double W = wxyz[i * 4], X = wxyz[i * 4 + 1], Y = wxyz[i * 4 + 2], Z = wxyz[i * 4 + 3];
+        d.stereoDecoder(W, X, Y, Z);
+        out[i * 2] = static_cast<float>(d.outputL);
+        out[i * 2 + 1] = static_cast<float>(d.outputR);
+    }
+    return out;
+}
+
+double tone(std::size_t i) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / kRate); }
+
+// Compares two interleaved stereo buffers sample for sample, bit for bit.
+::testing::AssertionResult sameSamples(const std::vector<float>& got, const std::vector<float>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "length " << got.size() << " != " << want.size();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
+            return ::testing::AssertionFailure()
+                   << "sample " << i / 2 << " channel " << i % 2 << ": " << got[i] << " != " << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+struct SettingsCase {
+    const char* name;
+    std::vector<std::pair<std::string, float>> sets;  // key as given to --set, value
+    std::vector<std::pair<int, float>> expected;      // the stored values that result
+};
+
+// gtest prints the case by its name.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderMatchesChain : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(RenderMatchesChain, SampleForSample) {
+    const SettingsCase& c = GetParam();
+    ScratchDir dir;
+    // 4801 frames in blocks of 256: the last call is a short one.
+    const std::vector<float> in = encodeSource(60.0, 20.0, 4801, tone);
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    std::vector<std::string> args{"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block", "256"};
+    Settings s;
+    for (const auto& [key, value] : c.sets) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s=%.9g", key.c_str(), static_cast<double>(value));
+        args.push_back("--set");
+        args.push_back(text);
+    }
+    for (const auto& [index, value] : c.expected) s.v[index] = value;
+    const RunResult r = runHost(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio out = readAudio(dir.path("out.wav"));
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.rate, kRate);
+    EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_TRUE(sameSamples(out.samples, expectedStereo(s, in)));
+    // The rendered signal is not trivially silent.
+    float peak = 0.0f;
+    for (float v : out.samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RenderMatchesChain,
+    ::testing::Values(SettingsCase{"Defaults", {}, {}},
+                      SettingsCase{"WidthByName", {{"Width", 0.8f}}, {{1, 0.8f}}},
+                      SettingsCase{"RotateByIndex", {{"3", 0.25f}}, {{3, 0.25f}}},
+                      SettingsCase{"MsModeByIndexThenPatternByName", {{"0", 1.0f}, {"Pattern", 0.2f}}, {{0, 1.0f}, {2, 0.2f}}},
+                      SettingsCase{"ZoomPush", {{"Zoom", 0.8f}, {"Zoom Method", 0.6f}}, {{6, 0.8f}, {7, 0.6f}}},
+                      SettingsCase{"TiltTumbleFeeds",
+                                   {{"Tilt", 0.4f}, {"5", 0.7f}, {"RearVerb", 0.5f}, {"HiVerb", 0.25f}},
+                                   {{4, 0.4f}, {5, 0.7f}, {8, 0.5f}, {9, 0.25f}}},
+                      // Parameter 0 answers to the name it has at the moment: "XY" at first.
+                      SettingsCase{"ModeByItsCurrentName", {{"XY", 1.0f}}, {{0, 1.0f}}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(RenderBrisomel, SourceOnTheLeftIsLouderLeftByTheDecodersRatio) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(90.0, 0.0, 2048, tone);
+    writeAudio(dir.path("left.wav"), 4, kRate, in);
+    const RunResult r = runHost({"render", brisomel(), dir.path("left.wav"), dir.path("out.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio out = readAudio(dir.path("out.wav"));
+    ASSERT_EQ(out.frames(), 2048u);
+    // The ratio of a unit source at the left through a fresh decoder.
+    Decoder d = decoderFor(Settings{});
+    double W = kInvSqrt2, X = 0.0, Y = 1.0, Z = 0.0;
+    d.stereoDecoder(W, X, Y, Z);
+    const double wantRatio = d.outputL / d.outputR;
+    ASSERT_GT(wantRatio, 1.0);
+    double sumL = 0, sumR = 0;
+    for (std::size_t i = 0; i < out.frames(); ++i) {
+        sumL += std::fabs(static_cast<double>(out.at(i, 0)));
+        sumR += std::fabs(static_cast<double>(out.at(i, 1)));
+    }
+    EXPECT_GT(sumL, sumR);
+    EXPECT_NEAR(sumL / sumR, wantRatio, 1e-5 * wantRatio);
+}
+
+// The same source written as plain W X Y Z, as ambiX and as a FuMa .amb.
+TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
+    ScratchDir dir;
+    const std::size_t frames = 3000;
+    const double az = -35.0, el = 10.0;
+    const std::vector<float> plain = encodeSource(az, el, frames, tone);
+    std::vector<float> ambix(frames * 4);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double s = tone(i), a = az * M_PI / 180, e = el * M_PI / 180;
+        ambix[i * 4 + 0] = static_cast<float>(s);                          // W at full gain (SN3D)
+        ambix[i * 4 + 1] = static_cast<float>(std::sin(a) * std::cos(e) * s);  // Y
+        ambix[i * 4 + 2] = static_cast<float>(std::sin(e) * s);               // Z
+        ambix[i * 4 + 3] = static_cast<float>(std::cos(a) * std::cos(e) * s);  // X
+    }
+    writeAudio(dir.path("plain.wav"), 4, kRate, plain);
+    writeAudio(dir.path("ambix.wav"), 4, kRate, ambix);
+    writeAudio(dir.path("fuma.amb"), 4, kRate, plain, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true);
+
+    const RunResult p = runHost({"render", brisomel(), dir.path("plain.wav"), dir.path("plain-out.wav")});
+    const RunResult a =
+        runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("ambix-out.wav"), "--format", "ambix"});
+    const RunResult f = runHost({"render", brisomel(), dir.path("fuma.amb"), dir.path("fuma-out.wav")});
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(p.out.find("input: wxyz"), std::string::npos) << p.out;
+    EXPECT_NE(a.out.find("input: ambix"), std::string::npos) << a.out;
+    EXPECT_NE(f.out.find("input: fuma"), std::string::npos) << f.out;  // found by its B-format sub-type
+
+    const Audio po = readAudio(dir.path("plain-out.wav"));
+    const Audio ao = readAudio(dir.path("ambix-out.wav"));
+    const Audio fo = readAudio(dir.path("fuma-out.wav"));
+    EXPECT_TRUE(sameSamples(po.samples, expectedStereo(Settings{}, plain)));
+    // FuMa carries W at 1/sqrt2 already: the very same samples.
+    EXPECT_TRUE(sameSamples(fo.samples, po.samples));
+    // ambiX's W is scaled on the way in, which may round one float step differently.
+    ASSERT_EQ(ao.samples.size(), po.samples.size());
+    for (std::size_t i = 0; i < po.samples.size(); ++i) ASSERT_NEAR(ao.samples[i], po.samples[i], 2e-7) << i;
+
+    // Without --format the ambiX file is taken as W X Y Z, which sounds different.
+    const RunResult wrong = runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("wrong.wav")});
+    ASSERT_EQ(wrong.status, 0) << wrong.err;
+    const Audio wo = readAudio(dir.path("wrong.wav"));
+    double diff = 0;
+    for (std::size_t i = 0; i < po.samples.size(); ++i) diff = std::max(diff, std::fabs(double(wo.samples[i]) - po.samples[i]));
+    EXPECT_GT(diff, 0.05);
+}
+
+TEST(RenderBrisomel, BlockSizeAndWarmupDoNotChangeTheOutput) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(130.0, -30.0, 5000, tone);
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    const std::vector<float> want = expectedStereo(Settings{}, in);
+    for (const char* block : {"1", "64", "1000", "4096", "65536"}) {
+        for (const char* warmup : {"0", "3"}) {
+            const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block",
+                                         block, "--warmup", warmup});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(std::string("block ") + block + ", warm-up " + warmup), std::string::npos) << r.out;
+            EXPECT_TRUE(sameSamples(readAudio(dir.path("out.wav")).samples, want)) << "block " << block;
+        }
+    }
+}
+
+TEST(RenderBrisomel, RateOptionIsWrittenToTheOutput) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(0.0, 0.0, 1000, tone);
+    writeAudio(dir.path("in.wav"), 4, 44100, in);
+    RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("a.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAudio(dir.path("a.wav")).rate, 44100);
+    r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("b.wav"), "--rate", "96000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio b = readAudio(dir.path("b.wav"));
+    EXPECT_EQ(b.rate, 96000);
+    EXPECT_EQ(b.frames(), 1000u);
+}
+
+TEST(RenderBrisomel, OutputsOptionWritesThatManyChannels) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(45.0, 0.0, 700, tone);
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    for (int n : {1, 2, 6}) {
+        const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--outputs",
+                                     std::to_string(n)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Audio out = readAudio(dir.path("out.wav"));
+        ASSERT_EQ(out.channels, n);
+        ASSERT_EQ(out.frames(), 700u);
+        // The first channel is always the left decode.
+        const std::vector<float> want = expectedStereo(Settings{}, in);
+        for (std::size_t i = 0; i < out.frames(); ++i) ASSERT_EQ(out.at(i, 0), want[i * 2]) << i;
+    }
+}
+
+struct BitsCase {
+    const char* bits;
+    int subtype;
+    double step;  // one quantisation step
+};
+
+// gtest prints the case by its name.
+void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.bits; }
+
+class RenderBits : public ::testing::TestWithParam<BitsCase> {};
+
+TEST_P(RenderBits, IntegerOutputIsTheFloatRenderQuantisedAndClippingIsCounted) {
+    const BitsCase& c = GetParam();
+    ScratchDir dir;
+    // A loud source: the decode goes well past full scale for part of each cycle.
+    const std::vector<float> in =
+        encodeSource(10.0, 0.0, 4000, [](std::size_t i) { return 4.0 * tone(i); });
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    const std::vector<float> want = expectedStereo(Settings{}, in);
+    long clipped = 0;
+    double peak = 0;
+    for (float v : want) {
+        clipped += std::fabs(v) > 1.0f;
+        peak = std::max(peak, std::fabs(double(v)));
+    }
+    ASSERT_GT(clipped, 0);
+    const RunResult r =
+        runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", c.bits});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio out = readAudio(dir.path("out.wav"));
+    EXPECT_EQ(out.format, SF_FORMAT_WAV | c.subtype);
+    char peakLine[64];
+    std::snprintf(peakLine, sizeof peakLine, "peak: %.2f dBFS", 20 * std::log10(peak));
+    EXPECT_NE(r.out.find(peakLine), std::string::npos) << r.out;
+    if (c.subtype == SF_FORMAT_FLOAT) {
+        EXPECT_TRUE(sameSamples(out.samples, want));
+        EXPECT_EQ(r.err.find("clipped"), std::string::npos) << r.err;
+        return;
+    }
+    const std::string warning = "WARNING: " + std::to_string(clipped) + " samples clipped";
+    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const double expected = std::max(-1.0, std::min(1.0, double(want[i])));
+        ASSERT_NEAR(out.samples[i], expected, c.step) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderBits,
+                         ::testing::Values(BitsCase{"16", SF_FORMAT_PCM_16, 1.0 / 32768},
+                                           BitsCase{"24", SF_FORMAT_PCM_24, 1.0 / 8388608},
+                                           BitsCase{"float", SF_FORMAT_FLOAT, 0.0}),
+                         [](const auto& testInfo) { return std::string("Bits") + testInfo.param.bits; });
+
+TEST(RenderBrisomel, QuietIntegerRenderHasNoClippingWarning) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(10.0, 0.0, 2000, tone);
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", "16"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("clipped"), std::string::npos) << r.err;
+    // No terminal: no progress bar either.
+    EXPECT_EQ(r.err.find("render: ["), std::string::npos) << r.err;
+}
+
+// Minutes of audio stream through a few blocks of memory.  The input is
+// written in pieces too, so the test itself stays small.
+TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
+    ScratchDir dir;
+    const std::string inPath = dir.path("long.wav");
+    const std::size_t frames = static_cast<std::size_t>(kRate) * 60 * 4;  // four minutes
+    {
+        SF_INFO info{};
+        info.channels = 4;
+        info.samplerate = kRate;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* f = sf_open(inPath.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        const std::size_t piece = 48000;
+        for (std::size_t start = 0; start < frames; start += piece) {
+            std::vector<float> chunk =
+                encodeSource(75.0, 5.0, piece, [start](std::size_t i) { return tone(start + i); });
+            ASSERT_EQ(sf_writef_float(f, chunk.data(), static_cast<sf_count_t>(piece)), static_cast<sf_count_t>(piece));
+        }
+        sf_close(f);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(inPath.c_str(), &st), 0);
+    const long inputKiB = static_cast<long>(st.st_size / 1024);
+    ASSERT_GT(inputKiB, 170 * 1024);  // 184 MB
+
+    const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav")}, 600);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.maxRssKiB, inputKiB / 5) << "peak resident " << r.maxRssKiB << " KiB for a " << inputKiB
+                                         << " KiB input";
+    // The whole length came out, and its last second matches the chain.
+    SF_INFO info{};
+    SNDFILE* out = sf_open(dir.path("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(info.frames, static_cast<sf_count_t>(frames));
+    ASSERT_EQ(sf_seek(out, static_cast<sf_count_t>(frames - kRate), SEEK_SET), static_cast<sf_count_t>(frames - kRate));
+    std::vector<float> tail(static_cast<std::size_t>(kRate) * 2);
+    ASSERT_EQ(sf_readf_float(out, tail.data(), kRate), kRate);
+    sf_close(out);
+    const std::vector<float> lastSecond = encodeSource(75.0, 5.0, static_cast<std::size_t>(kRate),
+                                                       [&](std::size_t i) { return tone(frames - kRate + i); });
+    EXPECT_TRUE(sameSamples(tail, expectedStereo(Settings{}, lastSecond)));
+}
+
+}  // namespace
