@@ -17,10 +17,17 @@ const CColor kWhiteCColor(255, 255, 255, 255);
 const CColor kBlackCColor(0, 0, 0, 255);
 const CColor kTransparentCColor(0, 0, 0, 0);
 
-// The fonts live for the whole process: nobody drops their first reference.
-const CFontRef kNormalFontBig = new CFontDesc("Arial", 14);
-const CFontRef kNormalFontSmall = new CFontDesc("Arial", 11);
-const CFontRef kNormalFontVerySmall = new CFontDesc("Arial", 9);
+// The standard fonts are static objects whose first reference nobody drops.
+// Their addresses are constants, so tables built during static
+// initialisation elsewhere already see the right pointers.
+namespace {
+CFontDesc fontBig("Arial", 14);
+CFontDesc fontSmall("Arial", 11);
+CFontDesc fontVerySmall("Arial", 9);
+}  // namespace
+const CFontRef kNormalFontBig = &fontBig;
+const CFontRef kNormalFontSmall = &fontSmall;
+const CFontRef kNormalFontVerySmall = &fontVerySmall;
 
 namespace {
 

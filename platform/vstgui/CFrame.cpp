@@ -59,7 +59,12 @@ CFrame::~CFrame() {
 void CFrame::close() {
     if (closed_) return;
     Keep keep(this);
-    endCapturedGesture();
+    // A detached frame (its editor is being destroyed) reports nothing more,
+    // not even to the controls' listener, which may be gone already.
+    if (editor_)
+        endCapturedGesture();
+    else
+        mouseDownView_ = nullptr;
     editor_ = nullptr;
     removeAll();
     closed_ = true;

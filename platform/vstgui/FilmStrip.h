@@ -25,6 +25,7 @@ struct FilmStrip {
     double totalHeight() const { return frameHeight * frameCount; }
 
     // Knob frame: floor((frames - 1) * value), value clamped to 0..1 (NaN is 0).
+    // The product is exact (in double), so a float just below k / 100 shows frame k - 1.
     int32_t knobFrame(float value) const { return clampFrame(std::floor(lastFrame() * clampValue(value))); }
 
     // Switch frame: int(0.5 + (frames - 1) * value), the nearest position.

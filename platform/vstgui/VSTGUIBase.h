@@ -203,6 +203,8 @@ class CFontDesc : public CBaseObject {
 public:
     CFontDesc(const std::string& name, double size, int32_t style = kNormalFace)
         : name_(name), size_(size), style_(style) {}
+    // Public, so the kit's standard fonts can be plain static objects.
+    ~CFontDesc() override = default;
     const std::string& getName() const { return name_; }
     double getSize() const { return size_; }
     int32_t getStyle() const { return style_; }
