@@ -229,7 +229,10 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     const std::string binary = findBinary(path, error);
     if (binary.empty()) return nullptr;
     dlerror();
-    void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the binary stays mapped after dlclose.  Plug-ins leave
+    // threads, atexit handlers and static objects behind that still point
+    // into their code (and a leak checker would lose sight of their globals).
+    void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = dlerror();
         error = "cannot load " + binary + ": " + (why ? why : "unknown dlopen failure");

@@ -317,6 +317,7 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
     ScratchDir dir;
     const std::string inPath = dir.path("long.wav");
     const std::size_t frames = static_cast<std::size_t>(kRate) * 60 * 4;  // four minutes
+    const std::vector<float> unit = encodeSource(75.0, 5.0, 1, [](std::size_t) { return 1.0; });
     {
         SF_INFO info{};
         info.channels = 4;
@@ -324,10 +325,14 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         SNDFILE* f = sf_open(inPath.c_str(), SFM_WRITE, &info);
         ASSERT_NE(f, nullptr);
+        // One buffer reused: the child's peak memory, as wait4 reports it,
+        // includes what this process had resident when it forked.
         const std::size_t piece = 48000;
+        std::vector<float> chunk(piece * 4);
         for (std::size_t start = 0; start < frames; start += piece) {
-            std::vector<float> chunk =
-                encodeSource(75.0, 5.0, piece, [start](std::size_t i) { return tone(start + i); });
+            for (std::size_t i = 0; i < piece; ++i)
+                for (int c = 0; c < 4; ++c)
+                    chunk[i * 4 + c] = static_cast<float>(double(unit[c]) * tone(start + i));
             ASSERT_EQ(sf_writef_float(f, chunk.data(), static_cast<sf_count_t>(piece)), static_cast<sf_count_t>(piece));
         }
         sf_close(f);
@@ -339,6 +344,8 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
 
     const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav")}, 600);
     ASSERT_EQ(r.status, 0) << r.err;
+    RecordProperty("peak_resident_kib", static_cast<int>(r.maxRssKiB));
+    RecordProperty("input_kib", static_cast<int>(inputKiB));
     EXPECT_LT(r.maxRssKiB, inputKiB / 5) << "peak resident " << r.maxRssKiB << " KiB for a " << inputKiB
                                          << " KiB input";
     // The whole length came out, and its last second matches the chain.
@@ -350,8 +357,10 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
     std::vector<float> tail(static_cast<std::size_t>(kRate) * 2);
     ASSERT_EQ(sf_readf_float(out, tail.data(), kRate), kRate);
     sf_close(out);
-    const std::vector<float> lastSecond = encodeSource(75.0, 5.0, static_cast<std::size_t>(kRate),
-                                                       [&](std::size_t i) { return tone(frames - kRate + i); });
+    std::vector<float> lastSecond(static_cast<std::size_t>(kRate) * 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kRate); ++i)
+        for (int c = 0; c < 4; ++c)
+            lastSecond[i * 4 + c] = static_cast<float>(double(unit[c]) * tone(frames - kRate + i));
     EXPECT_TRUE(sameSamples(tail, expectedStereo(Settings{}, lastSecond)));
 }
 
