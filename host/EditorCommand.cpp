@@ -1,0 +1,255 @@
+// brisomel-host editor: shows a plug-in's editor in a real top-level X11
+// window on $DISPLAY, idles it every 20 ms until the window is closed (or
+// for --seconds), can save a PNG of the window and print the parameters,
+// and the edit gestures the editor sent, when it ends.
+//
+//   brisomel-host editor <plugin> [--seconds N] [--snapshot out.png]
+//                        [--set NAME=V]... [--print-params]
+#include "Command.h"
+#include "PluginHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr auto kIdlePeriod = std::chrono::milliseconds(20);
+
+// A protocol error in this tool is reported, never fatal: plug-ins on their
+// own X connections are not affected, and this host keeps going.
+int logXError(Display* display, XErrorEvent* error) {
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "editor: X error: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
+struct Options {
+    std::string plugin;
+    double seconds = -1;
+    std::string snapshot;
+    std::vector<std::pair<std::string, float>> sets;
+    bool printParams = false;
+};
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: brisomel-host editor <plugin> [--seconds N] [--snapshot out.png] [--set NAME=V]... "
+                 "[--print-params]\n");
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--seconds" && hasValue) {
+            char* end = nullptr;
+            o.seconds = std::strtod(argv[++i], &end);
+            if (!end || *end || !(o.seconds >= 0) || o.seconds > 86400) {
+                std::fprintf(stderr, "editor: --seconds takes a number of seconds\n");
+                return false;
+            }
+        } else if (a == "--snapshot" && hasValue) {
+            o.snapshot = argv[++i];
+        } else if (a == "--set" && hasValue) {
+            const std::string s = argv[++i];
+            const auto eq = s.find('=');
+            char* end = nullptr;
+            const float v = eq == std::string::npos ? 0.0f : std::strtof(s.c_str() + eq + 1, &end);
+            if (eq == std::string::npos || eq == 0 || !end || *end || end == s.c_str() + eq + 1) {
+                std::fprintf(stderr, "editor: --set takes NAME=VALUE (a parameter name or index)\n");
+                return false;
+            }
+            o.sets.emplace_back(s.substr(0, eq), v);
+        } else if (a == "--print-params") {
+            o.printParams = true;
+        } else if (!a.empty() && a[0] != '-' && o.plugin.empty()) {
+            o.plugin = a;
+        } else {
+            std::fprintf(stderr, "editor: unexpected argument '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    if (o.plugin.empty()) return false;
+    // A snapshot alone gives the editor a moment to draw itself first.
+    if (!o.snapshot.empty() && o.seconds < 0) o.seconds = 1.0;
+    return true;
+}
+
+// The parameter a name or an index stands for, or -1.
+int32_t findParameter(vsthost::PluginInstance& plugin, const std::string& name) {
+    const int32_t count = plugin.numParams();
+    char* end = nullptr;
+    const long index = std::strtol(name.c_str(), &end, 10);
+    if (end && !*end && index >= 0 && index < count) return static_cast<int32_t>(index);
+    for (int32_t i = 0; i < count; ++i)
+        if (strcasecmp(plugin.paramName(i).c_str(), name.c_str()) == 0) return i;
+    return -1;
+}
+
+int channelShift(unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// Reads the window's pixels from the server (children included) into a PNG.
+bool saveWindow(Display* display, Window window, int width, int height, const std::string& path) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int rs = channelShift(image->red_mask), gs = channelShift(image->green_mask), bs = channelShift(image->blue_mask);
+    const unsigned long rm = image->red_mask >> rs, gm = image->green_mask >> gs, bm = image->blue_mask >> bs;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const auto scale = [](unsigned long v, unsigned long max) { return max ? static_cast<uint32_t>(v * 255 / max) : 0u; };
+            row[x] = (scale((p >> rs) & rm, rm) << 16) | (scale((p >> gs) & gm, gm) << 8) | scale((p >> bs) & bm, bm);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    XDestroyImage(image);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+int runEditor(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    std::string error;
+    auto module = vsthost::PluginModule::load(o.plugin, error);
+    if (!module) {
+        std::fprintf(stderr, "editor: %s\n", error.c_str());
+        return 1;
+    }
+    vsthost::HostCallback host;
+    auto plugin = vsthost::PluginInstance::create(*module, host, error);
+    if (!plugin) {
+        std::fprintf(stderr, "editor: %s\n", error.c_str());
+        return 1;
+    }
+    plugin->prepare(48000.0, 512);
+    for (const auto& [name, value] : o.sets) {
+        const int32_t index = findParameter(*plugin, name);
+        if (index < 0) {
+            std::fprintf(stderr, "editor: no parameter '%s'\n", name.c_str());
+            return 2;
+        }
+        plugin->setParameter(index, value);
+    }
+    int width = 0, height = 0;
+    if (!plugin->hasEditor() || !plugin->editorRect(width, height)) {
+        std::fprintf(stderr, "editor: the plug-in has no editor\n");
+        return 1;
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "editor: cannot open the X display (is DISPLAY set?)\n");
+        return 1;
+    }
+    XSetErrorHandler(&logXError);
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.event_mask = StructureNotifyMask;
+    const Window window =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
+    const std::string title = "brisomel-host: " + plugin->effectName();
+    XStoreName(display, window, title.c_str());
+    // A window manager, if there is one, asks before closing; without one this is inert.
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        hints->flags = PMinSize | PMaxSize | PPosition;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(display, window, hints);
+        XFree(hints);
+    }
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    const bool opened = plugin->editorOpen(window);
+    std::printf("editor window 0x%lx %dx%d%s\n", static_cast<unsigned long>(window), width, height,
+                opened ? "" : " (the plug-in refused to open)");
+    std::fflush(stdout);
+
+    const auto start = std::chrono::steady_clock::now();
+    bool running = opened;
+    while (running) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) running = false;
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+                running = false;
+        }
+        if (!running) break;
+        plugin->editorIdle();
+        if (o.seconds >= 0 &&
+            std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(o.seconds))
+            break;
+        std::this_thread::sleep_for(kIdlePeriod);
+    }
+
+    int status = opened ? 0 : 1;
+    if (opened && !o.snapshot.empty()) {
+        plugin->editorIdle();
+        XSync(display, False);
+        if (saveWindow(display, window, width, height, o.snapshot)) {
+            std::printf("snapshot %s\n", o.snapshot.c_str());
+        } else {
+            std::fprintf(stderr, "editor: cannot write %s\n", o.snapshot.c_str());
+            status = 1;
+        }
+    }
+    if (opened) plugin->editorClose();
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+
+    if (o.printParams) {
+        for (const vsthost::CallbackRecord& r : host.log()) {
+            if (r.opcode == vsthost::abi::audioMasterBeginEdit)
+                std::printf("begin edit %" PRId32 "\n", r.index);
+            else if (r.opcode == vsthost::abi::audioMasterEndEdit)
+                std::printf("end edit %" PRId32 "\n", r.index);
+            else if (r.opcode == vsthost::abi::audioMasterAutomate)
+                std::printf("automate %" PRId32 " %.6g\n", r.index, static_cast<double>(r.opt));
+        }
+        for (int32_t i = 0; i < plugin->numParams(); ++i)
+            std::printf("parameter %" PRId32 " \"%s\" %.6g \"%s\"\n", i, plugin->paramName(i).c_str(),
+                        static_cast<double>(plugin->getParameter(i)), plugin->paramDisplay(i).c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+BRISOMEL_HOST_COMMAND("editor", "<plugin> [--seconds N] [--snapshot out.png] [--set NAME=V] [--print-params]  show the editor in an X11 window",
+                      runEditor);
