@@ -26,6 +26,10 @@ struct RunResult {
 // Runs brisomel-host with `args` and waits for it (killed after `timeoutSeconds`).
 RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds = 120);
 
+// Runs brisomel-host with a pseudo-terminal as its standard streams and
+// returns everything it wrote there (stdout and stderr mixed) and its status.
+RunResult runHostOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
+
 struct Audio {
     int channels = 0;
     int rate = 0;

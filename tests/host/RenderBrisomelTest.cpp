@@ -311,6 +311,18 @@ TEST(RenderBrisomel, QuietIntegerRenderHasNoClippingWarning) {
     EXPECT_EQ(r.err.find("render: ["), std::string::npos) << r.err;
 }
 
+TEST(RenderBrisomel, ShowsProgressOnATerminal) {
+    ScratchDir dir;
+    const std::vector<float> in = encodeSource(10.0, 0.0, 48000, tone);
+    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    const RunResult r = runHostOnTerminal({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block", "480"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("render: [####################] 100%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("render: [##########          ]  50%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("peak: "), std::string::npos) << r.out;
+    EXPECT_EQ(readAudio(dir.path("out.wav")).frames(), 48000u);
+}
+
 // Minutes of audio stream through a few blocks of memory.  The input is
 // written in pieces too, so the test itself stays small.
 TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
