@@ -28,6 +28,15 @@ bool stale(uint64_t& cached, double value) {
     return true;
 }
 
+// Stores a sine and cosine pair as two halves.  The library's sincos writes
+// them one at a time, and a single wide load of both would have to wait for
+// the two stores to retire; kept apart, each load takes its store's value.
+void keep(TurnCoefficients& cached, TurnCoefficients fresh) {
+    asm volatile("" : "+x"(fresh.c), "+x"(fresh.s));
+    cached.c = fresh.c;
+    cached.s = fresh.s;
+}
+
 constexpr uint64_t kNeverSeen = 0x7ff8dead0000beefULL;  // a NaN: always stale
 
 // ---- Field stages: turns and zoom, float inputs to double components -----
@@ -126,6 +135,8 @@ constexpr auto kDoubleDecodeKernels = makeDecodeTable<double>(std::make_index_se
 
 // Frames per pass through the field stage's scratch components.
 constexpr int kScratchFrames = 128;
+// Runs shorter than this go frame by frame.
+constexpr int kShortRun = 4;
 
 }  // namespace
 
@@ -166,9 +177,9 @@ void StereoChain::refresh(const Decoder& s) {
 
     // Only the stages that run need coefficients; the others keep theirs
     // (with the bits they were made from) until they run again.
-    if (stages_.rotate && stale(rotateBits_, s.Rotate)) k_.rotate = turnCoefficients(s.Rotate);
-    if (stages_.tilt && stale(tiltBits_, s.Tilt)) k_.tilt = turnCoefficients(s.Tilt);
-    if (stages_.tumble && stale(tumbleBits_, s.Tumble)) k_.tumble = turnCoefficients(s.Tumble);
+    if (stages_.rotate && stale(rotateBits_, s.Rotate)) keep(k_.rotate, turnCoefficients(s.Rotate));
+    if (stages_.tilt && stale(tiltBits_, s.Tilt)) keep(k_.tilt, turnCoefficients(s.Tilt));
+    if (stages_.tumble && stale(tumbleBits_, s.Tumble)) keep(k_.tumble, turnCoefficients(s.Tumble));
     if (stages_.zoom == ZoomStage::Dominance) {
         if (stale(dominanceBits_, s.Zoom)) k_.dominance = dominanceCoefficients(s.Zoom);
     } else if (stages_.zoom != ZoomStage::None) {
@@ -202,6 +213,15 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
         for (int i = begin; i < end; ++i) {
             left[i] = l;
             right[i] = r;
+        }
+        return;
+    }
+    if (end - begin < kShortRun) {
+        // Too few frames to repay a kernel's set-up: frame by frame.
+        for (int i = begin; i < end; ++i) {
+            processFrame(inputs[0][i], inputs[1][i], inputs[2][i], inputs[3][i]);
+            left[i] = static_cast<float>(outputL);
+            right[i] = static_cast<float>(outputR);
         }
         return;
     }

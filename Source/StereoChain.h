@@ -117,7 +117,24 @@ void StereoChain::processBlock(const float* const* inputs, float* left, float* r
         }
         int end = i + 1;
         const int limit = std::min(frames, i + kPollRun);
-        while (end < limit && static_cast<uint64_t>(version(end)) == seenVersion_) ++end;
+        // Four reads per test, each frame's read in frame order; the run
+        // ends before the first frame whose read differs.
+        bool moved = false;
+        while (end + 4 <= limit) {
+            const bool a = static_cast<uint64_t>(version(end)) == seenVersion_;
+            const bool b = static_cast<uint64_t>(version(end + 1)) == seenVersion_;
+            const bool c = static_cast<uint64_t>(version(end + 2)) == seenVersion_;
+            const bool d = static_cast<uint64_t>(version(end + 3)) == seenVersion_;
+            if (a & b & c & d) {
+                end += 4;
+                continue;
+            }
+            end += a ? (b ? (c ? 3 : 2) : 1) : 0;
+            moved = true;
+            break;
+        }
+        if (!moved)
+            while (end < limit && static_cast<uint64_t>(version(end)) == seenVersion_) ++end;
         process(inputs, left, right, i, end);
         i = end;
     }

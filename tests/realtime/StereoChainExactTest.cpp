@@ -3,6 +3,7 @@
 // float it writes has the bits of (float) Decoder::stereoDecoder's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ChainCases.h"
@@ -267,10 +268,10 @@ TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
     StereoChain chain;
     Outputs actual(frames);
     int base = 0;
-    int lastAsked = -1;
     uint32_t lastRead = 0;
     int reloads = 0;
-    bool askedInOrder = true;
+    bool inBlock = true;
+    std::vector<int> reads(frames, 0);
     for (int b = 0; base < frames; ++b) {
         const int n = std::min(frames - base, blockSizes[b % 6]);
         const float* in[4];
@@ -278,8 +279,11 @@ TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
         chain.processBlock(
             in, actual.left.data() + base, actual.right.data() + base, n,
             [&](int i) {
-                if (base + i < lastAsked || i < 0 || i >= n) askedInOrder = false;
-                lastAsked = base + i;
+                if (i < 0 || i >= n) {
+                    inBlock = false;
+                    return lastRead;
+                }
+                ++reads[base + i];
                 lastRead = versionOfFrame[base + i];
                 return lastRead;
             },
@@ -289,8 +293,8 @@ TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
             });
         base += n;
     }
-    EXPECT_TRUE(askedInOrder);
-    EXPECT_EQ(lastAsked, frames - 1);
+    EXPECT_TRUE(inBlock);
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), 0), 0) << "frames whose version was never read";
     EXPECT_EQ(reloads, static_cast<int>(settingsOfVersion.size()));
     EXPECT_TRUE(sameFrames(expected, actual, 0, frames, "per-frame versions"));
 }
