@@ -104,7 +104,7 @@ public:
         const double u = s_.size / 720.0;
         cairo_set_line_width(cr_, 1.0 * u);
         char label[32];
-        // Rings, labelled along the upper right diagonal.
+        // Rings, labelled just right of the front (the labels are drawn last, over the curves).
         std::vector<double> rings;
         if (s_.decibels) {
             for (double db = -kDbRange; db <= 0.0; db += 10.0) rings.push_back(db);
@@ -125,9 +125,8 @@ public:
                 std::snprintf(label, sizeof label, "0 dB");
             else
                 std::snprintf(label, sizeof label, "%.2f", m);
-            cairo_set_source_rgb(cr_, 0.4, 0.4, 0.4);
             const double a = -12.0 / 180.0 * kPolarPi;  // between the 0 and -30 degree spokes
-            text(label, cx_ - r * std::sin(a) + 3 * u, cy_ - r * std::cos(a), 11 * u, false, 0.0, 1.0);
+            ringLabels_.push_back({label, cx_ - r * std::sin(a) + 3 * u, cy_ - r * std::cos(a)});
         }
         // Spokes every 30 degrees, with their azimuths.
         for (int deg = -150; deg <= 180; deg += 30) {
@@ -183,6 +182,23 @@ public:
         cairo_set_dash(cr_, nullptr, 0, 0);
     }
 
+    // The ring values, each on a pale patch so that a curve passing beneath
+    // does not hide it.
+    void ringLabels() {
+        const double u = s_.size / 720.0;
+        cairo_select_font_face(cr_, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, 11 * u);
+        for (const auto& l : ringLabels_) {
+            cairo_text_extents_t e;
+            cairo_text_extents(cr_, l.text.c_str(), &e);
+            cairo_set_source_rgba(cr_, 0.985, 0.98, 0.965, 0.85);
+            cairo_rectangle(cr_, l.x - 2 * u, l.y - e.height - 2 * u, e.width + 4 * u, e.height + 4 * u);
+            cairo_fill(cr_);
+            cairo_set_source_rgb(cr_, 0.35, 0.35, 0.35);
+            text(l.text.c_str(), l.x, l.y, 11 * u, false, 0.0, 1.0);
+        }
+    }
+
     // A line from the centre towards the direction of greatest pickup.
     void aim(double deg, double red, double green, double blue) {
         const double u = s_.size / 720.0;
@@ -204,6 +220,11 @@ private:
     const PolarSettings& s_;
     double scaleMax_;
     double cx_ = 0, cy_ = 0, radius_ = 0;
+    struct Label {
+        std::string text;
+        double x, y;
+    };
+    std::vector<Label> ringLabels_;
 };
 
 std::size_t loudestIndex(const std::vector<double>& v) {
@@ -308,6 +329,7 @@ int runPolar(int argc, char** argv) {
     plot.aim(r.azimuth[ri], rightColour[0], rightColour[1], rightColour[2]);
     plot.curve(r, r.left, leftColour[0], leftColour[1], leftColour[2]);
     plot.curve(r, r.right, rightColour[0], rightColour[1], rightColour[2]);
+    plot.ringLabels();
 
     // Title and the settings.
     char line[160];
