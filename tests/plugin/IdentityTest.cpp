@@ -2,6 +2,10 @@
 // names, the identity numbers and strings, the flags, and the answers to
 // the opcodes every host sends while scanning.
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <atomic>
 #include <cmath>
@@ -221,3 +225,49 @@ TEST_P(IdentityTest, ManyInstancesCreatedAndClosed) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, IdentityTest, ::testing::ValuesIn(kIdentities),
                          [](const ::testing::TestParamInfo<Identity>& param) { return std::string(param.param.label); });
+
+namespace {
+
+// The module's dynamic symbol table as nm prints it: defined symbols only.
+std::vector<std::string> exportedSymbols(const std::string& path) {
+    std::vector<std::string> names;
+    const std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const size_t space = text.find_last_of(' ');
+        names.push_back(space == std::string::npos ? text : text.substr(space + 1));
+    }
+    pclose(pipe);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_P(IdentityTest, ModuleExportsOnlyTheTwoEntryNames) {
+    EXPECT_EQ(exportedSymbols(GetParam().path), (std::vector<std::string>{"VSTPluginMain", "main"}));
+}
+
+TEST_P(IdentityTest, ModuleSitsInABundleFolder) {
+    // <name>.vst/Contents/x86_64-linux/<name>.so beside Contents/Resources and Contents/Info.plist.
+    const std::string path = GetParam().path;
+    const std::string contents = path.substr(0, path.rfind('/', path.rfind('/') - 1));
+    EXPECT_EQ(contents.substr(contents.size() - 9), "/Contents");
+    EXPECT_NE(path.find(std::string(GetParam().label) + ".vst/Contents/x86_64-linux/" + GetParam().label + ".so"),
+              std::string::npos);
+    FILE* plist = std::fopen((contents + "/Info.plist").c_str(), "r");
+    ASSERT_NE(plist, nullptr);
+    std::string text;
+    char chunk[256];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, plist)) > 0) text.append(chunk, n);
+    std::fclose(plist);
+    EXPECT_NE(text.find("<string>BNDL</string>"), std::string::npos);
+    EXPECT_NE(text.find("<key>CFBundleExecutable</key>\n\t<string>" + std::string(GetParam().label) + "</string>"),
+              std::string::npos);
+    EXPECT_EQ(access((contents + "/Resources").c_str(), F_OK), 0);
+}
