@@ -100,17 +100,48 @@ public:
         cairo_new_path(cr_);
     }
 
-    void grid() {
-        const double u = s_.size / 720.0;
-        cairo_set_line_width(cr_, 1.0 * u);
-        char label[32];
-        // Rings, labelled just right of the front (the labels are drawn last, over the curves).
+    // Of the azimuths half-way between the spokes, the one where both
+    // curves stay farthest from every ring, so the ring values stay clear.
+    void chooseLabelAzimuth(const Responses& r, const std::vector<double>& ringValues) {
+        double best = -1.0;
+        for (int deg = -165; deg <= 165; deg += 30) {
+            const std::size_t i = static_cast<std::size_t>(deg + 180);
+            double clearance = 1e9;
+            for (double ringValue : ringValues)
+                for (double v : {r.left[i], r.right[i]})
+                    clearance = std::min(clearance, std::fabs(radiusFor(v) - radiusFor(ringValue)));
+            if (clearance > best + 1e-9) {
+                best = clearance;
+                labelAzimuth_ = deg;
+            }
+        }
+    }
+
+    // Linear: every 0.25 up to the outer ring; dB: every 10 dB over the range.
+    std::vector<double> ringSteps() const {
         std::vector<double> rings;
         if (s_.decibels) {
             for (double db = -kDbRange; db <= 0.0; db += 10.0) rings.push_back(db);
         } else {
             for (double m = 0.25; m <= scaleMax_ + 1e-9; m += 0.25) rings.push_back(m);
         }
+        return rings;
+    }
+
+    // The response magnitude each ring stands for.
+    std::vector<double> ringValues() const {
+        std::vector<double> values;
+        for (double ring : ringSteps()) values.push_back(s_.decibels ? scaleMax_ * std::pow(10.0, ring / 20.0) : ring);
+        return values;
+    }
+
+    void grid() {
+        const double u = s_.size / 720.0;
+        cairo_set_line_width(cr_, 1.0 * u);
+        char label[32];
+        // Rings, labelled along the azimuth the curves keep clear of (the
+        // labels are drawn last, over the curves).
+        const std::vector<double> rings = ringSteps();
         for (double ring : rings) {
             const double m = s_.decibels ? scaleMax_ * std::pow(10.0, ring / 20.0) : ring;
             const double r = s_.decibels ? radius_ * (ring + kDbRange) / kDbRange : radiusFor(m);
@@ -125,7 +156,7 @@ public:
                 std::snprintf(label, sizeof label, "0 dB");
             else
                 std::snprintf(label, sizeof label, "%.2f", m);
-            const double a = -12.0 / 180.0 * kPolarPi;  // between the 0 and -30 degree spokes
+            const double a = labelAzimuth_ / 180.0 * kPolarPi;
             ringLabels_.push_back({label, cx_ - r * std::sin(a) + 3 * u, cy_ - r * std::cos(a)});
         }
         // Spokes every 30 degrees, with their azimuths.
@@ -182,21 +213,11 @@ public:
         cairo_set_dash(cr_, nullptr, 0, 0);
     }
 
-    // The ring values, each on a pale patch so that a curve passing beneath
-    // does not hide it.
+    // The ring values, over the curves.
     void ringLabels() {
         const double u = s_.size / 720.0;
-        cairo_select_font_face(cr_, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr_, 11 * u);
-        for (const auto& l : ringLabels_) {
-            cairo_text_extents_t e;
-            cairo_text_extents(cr_, l.text.c_str(), &e);
-            cairo_set_source_rgba(cr_, 0.985, 0.98, 0.965, 0.85);
-            cairo_rectangle(cr_, l.x - 2 * u, l.y - e.height - 2 * u, e.width + 4 * u, e.height + 4 * u);
-            cairo_fill(cr_);
-            cairo_set_source_rgb(cr_, 0.35, 0.35, 0.35);
-            text(l.text.c_str(), l.x, l.y, 11 * u, false, 0.0, 1.0);
-        }
+        cairo_set_source_rgb(cr_, 0.35, 0.35, 0.35);
+        for (const auto& l : ringLabels_) text(l.text.c_str(), l.x, l.y, 11 * u, false, 0.0, 1.0);
     }
 
     // A line from the centre towards the direction of greatest pickup.
@@ -225,6 +246,7 @@ private:
         double x, y;
     };
     std::vector<Label> ringLabels_;
+    double labelAzimuth_ = -15.0;
 };
 
 std::size_t loudestIndex(const std::vector<double>& v) {
@@ -321,6 +343,7 @@ int runPolar(int argc, char** argv) {
     cairo_paint(cr);
 
     Plot plot(cr, s, scaleMax);
+    plot.chooseLabelAzimuth(r, plot.ringValues());
     plot.grid();
     const double leftColour[3] = {0.80, 0.16, 0.16};
     const double rightColour[3] = {0.12, 0.32, 0.80};
