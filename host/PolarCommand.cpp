@@ -2,6 +2,7 @@
 // right outputs for one width, pattern and mode, as a PNG, with the responses
 // taken from the core's own xyDecode/msDecode on unit plane waves.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -391,6 +392,10 @@ int runPolar(int argc, char** argv) {
     cairo_surface_flush(surface);
     const cairo_status_t status = cairo_surface_write_to_png(surface, outPath.c_str());
     cairo_surface_destroy(surface);
+    // Hand back cairo's and fontconfig's caches, so a leak checker sees only
+    // our own allocations.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "polar: cannot write %s: %s\n", outPath.c_str(), cairo_status_to_string(status));
         return 1;
