@@ -29,15 +29,15 @@ bool installAndMove(const fs::path& scratch, const fs::path& to, std::string& lo
     return false;
 }
 
-// Opens the editor of `bundle` for a second and snapshots it.  Only PATH and
-// DISPLAY survive, and HOME is an empty folder: nothing points the plug-in
-// at its images but its own location.
+// Opens the editor of `bundle` for a second and snapshots it.  Only PATH,
+// DISPLAY and the sanitizers' options survive, and HOME is an empty folder:
+// nothing points the plug-in at its images but its own location.
 Outcome snapshot(const fs::path& bundle, const fs::path& png, const fs::path& home) {
-    const char* display = std::getenv("DISPLAY");
-    const char* path = std::getenv("PATH");
-    return run("env -i PATH=" + quote(path ? path : "/usr/bin:/bin") + " DISPLAY=" + quote(display ? display : "") +
-               " HOME=" + quote(home) + " " + quote(BRISOMEL_HOST_PROGRAM) + " editor " + quote(bundle) +
-               " --snapshot " + quote(png) + " --seconds 1");
+    std::string environment = "env -i HOME=" + quote(home);
+    for (const char* name : {"PATH", "DISPLAY", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) environment += std::string(" ") + name + "=" + quote(value);
+    return run(environment + " " + quote(BRISOMEL_HOST_PROGRAM) + " editor " + quote(bundle) + " --snapshot " +
+               quote(png) + " --seconds 1");
 }
 
 }  // namespace
