@@ -26,6 +26,14 @@ size_t arrangementBytes(int32_t channels) {
     return offsetof(VstSpeakerArrangement, speakers) + speakers * sizeof(VstSpeakerProperties);
 }
 
+// Hosts pass the key's modifier bits as a float.  A value no byte holds
+// (negative, too large, NaN) carries no modifiers rather than undefined
+// conversion.
+unsigned char modifierBits(float opt) {
+    if (!(opt >= 0.0f && opt < 256.0f)) return 0;
+    return static_cast<unsigned char>(opt);
+}
+
 }  // namespace
 
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster_, int32_t numPrograms_, int32_t numParams_)
@@ -136,7 +144,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         case kEffEditKeyDown:
         case kEffEditKeyUp: {
             if (!editor) return 0;
-            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            VstKeyCode key{index, static_cast<unsigned char>(value), modifierBits(opt)};
             const bool used = opcode == kEffEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
             return used ? 1 : 0;
         }

@@ -5,6 +5,7 @@
 // AddressSanitizer build checks that nothing leaks or is used after free.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ struct Key {
 };
 const std::vector<Key>& keys() {
     static const std::vector<Key> list = {{'a', 0, 0.0f}, {0, 11, 0.0f}, {0, 12, 1.0f}, {0, 16, 8.0f},
-                                          {-1, -1, -1.0f}, {0, 255, 255.0f}, {' ', 9, 2.0f}};
+                                          {-1, -1, -1.0f}, {0, 255, 255.0f}, {' ', 9, 2.0f},
+                                          // modifiers no byte holds
+                                          {'b', 12, std::numeric_limits<float>::quiet_NaN()}, {'c', 13, 1e30f},
+                                          {'d', 14, 256.0f}, {'e', 1000, -1e30f}};
     return list;
 }
 
