@@ -1,14 +1,19 @@
-// The block processor's kernels.  Each kernel is the chain specialised for one
-// combination of stages, written as a plain loop over frames so the compiler
-// can process several frames per instruction; the arithmetic of every frame
-// is the shared kernels' own, in the chain's order, so the results are those
-// of Decoder::stereoDecoder bit for bit.
+// The block processor: cached coefficients, the choice of kernel for the
+// stages that run, and runs of frames.  The arithmetic of every frame is the
+// shared kernels' own, in the chain's order, so the results are those of
+// Decoder::stereoDecoder bit for bit.
 #include "StereoChain.h"
 
 #include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRISOMEL_HAS_AVX2_KERNELS 1
+#else
+#define BRISOMEL_HAS_AVX2_KERNELS 0
+#endif
 
 namespace brisomel {
 namespace {
@@ -39,77 +44,6 @@ void keep(TurnCoefficients& cached, TurnCoefficients fresh) {
 
 constexpr uint64_t kNeverSeen = 0x7ff8dead0000beefULL;  // a NaN: always stale
 
-// ---- Field stages: turns and zoom, float inputs to double components -----
-
-template <bool Rotate, bool Tilt, bool Tumble, ZoomStage Zoom>
-void fieldKernel(const ChainCoefficients& coefficients, const float* const* in, int begin, double* const* out,
-                 int n) {
-    const ChainCoefficients k = coefficients;
-    const float* w = in[0] + begin;
-    const float* x = in[1] + begin;
-    const float* y = in[2] + begin;
-    const float* z = in[3] + begin;
-    double* W = out[0];
-    double* X = out[1];
-    double* Y = out[2];
-    double* Z = out[3];
-    for (int i = 0; i < n; ++i) {
-        double w0 = w[i];
-        double x0 = x[i];
-        double y0 = y[i];
-        double z0 = z[i];
-        double saved;
-        if constexpr (Rotate) applyTurn(k.rotate, x0, y0, saved);
-        if constexpr (Tilt) applyTurn(k.tilt, y0, z0, saved);
-        if constexpr (Tumble) applyTurn(k.tumble, x0, z0, saved);
-        if constexpr (Zoom != ZoomStage::None) {
-            const double copy[4] = {w0, x0, y0, z0};
-            if constexpr (Zoom == ZoomStage::Dominance) applyDominance(k.dominance, copy, w0, x0);
-            if constexpr (Zoom == ZoomStage::Press) applyPress(k.zoomAngle, copy, x0, y0, z0);
-            if constexpr (Zoom == ZoomStage::Push) applyPush(k.zoomAngle, copy, x0, y0, z0);
-            if constexpr (Zoom == ZoomStage::Focus) applyFocus(k.zoomAngle, copy, w0, x0, y0, z0);
-        }
-        W[i] = w0;
-        X[i] = x0;
-        Y[i] = y0;
-        Z[i] = z0;
-    }
-}
-
-// ---- Decoder and feeds: components to the two float outputs ----------------
-
-template <class Sample, DecodeStage Mode, bool Rear, bool High>
-void decodeKernel(const ChainCoefficients& coefficients, const Sample* const* in, int begin, float* left,
-                  float* right, int n, double& lastL, double& lastR) {
-    const ChainCoefficients k = coefficients;
-    const Sample* w = in[0] + begin;
-    const Sample* x = in[1] + begin;
-    const Sample* y = in[2] + begin;
-    const Sample* z = in[3] + begin;
-    double l = lastL;
-    double r = lastR;
-    for (int i = 0; i < n; ++i) {
-        const double W = w[i];
-        const double X = x[i];
-        const double Y = y[i];
-        if constexpr (Mode == DecodeStage::XY) {
-            applyXY(k.microphone, k.pattern, W, X, Y, l, r);
-            if constexpr (Rear) addRearXY(k.rear, W, X, Y, l, r);
-            if constexpr (High) addHighXY(k.high, W, Y, static_cast<double>(z[i]), l, r);
-        } else {
-            applyMS(k.microphone, k.pattern, W, X, Y, l, r);
-            if constexpr (Rear) addFeedMS(k.rear, W, X, Y, l, r);
-            if constexpr (High) addFeedMS(k.high, W, X, Y, l, r);
-        }
-        left[i] = static_cast<float>(l);
-        right[i] = static_cast<float>(r);
-    }
-    lastL = l;
-    lastR = r;
-}
-
-// ---- Kernel tables, indexed by stage combination ---------------------------
-
 using FieldFn = void (*)(const ChainCoefficients&, const float* const*, int, double* const*, int);
 template <class Sample>
 using DecodeFn = void (*)(const ChainCoefficients&, const Sample* const*, int, float*, float*, int, double&,
@@ -117,21 +51,21 @@ using DecodeFn = void (*)(const ChainCoefficients&, const Sample* const*, int, f
 
 constexpr int kZoomStages = 5;
 
-// Index: rotate + 2 tilt + 4 tumble + 8 zoom stage.
-template <std::size_t... I>
-constexpr std::array<FieldFn, sizeof...(I)> makeFieldTable(std::index_sequence<I...>) {
-    return {{&fieldKernel<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, static_cast<ZoomStage>(I / 8)>...}};
-}
-constexpr auto kFieldKernels = makeFieldTable(std::make_index_sequence<8 * kZoomStages>{});
+namespace baseline {
+#define BRISOMEL_KERNEL_TARGET
+#include "StereoChainKernels.h"
+#undef BRISOMEL_KERNEL_TARGET
+}  // namespace baseline
 
-// Index: rear + 2 high + 4 (mode is MS).
-template <class Sample, std::size_t... I>
-constexpr std::array<DecodeFn<Sample>, sizeof...(I)> makeDecodeTable(std::index_sequence<I...>) {
-    return {{&decodeKernel<Sample, (I & 4) != 0 ? DecodeStage::MS : DecodeStage::XY, (I & 1) != 0,
-                           (I & 2) != 0>...}};
-}
-constexpr auto kFloatDecodeKernels = makeDecodeTable<float>(std::make_index_sequence<8>{});
-constexpr auto kDoubleDecodeKernels = makeDecodeTable<double>(std::make_index_sequence<8>{});
+#if BRISOMEL_HAS_AVX2_KERNELS
+// The same kernels for processors with AVX2: four doubles per register.  No
+// fused multiply-add is enabled, so every product and sum rounds as before.
+namespace avx2 {
+#define BRISOMEL_KERNEL_TARGET __attribute__((target("avx2")))
+#include "StereoChainKernels.h"
+#undef BRISOMEL_KERNEL_TARGET
+}  // namespace avx2
+#endif
 
 // Frames per pass through the field stage's scratch components.
 constexpr int kScratchFrames = 128;
@@ -140,8 +74,32 @@ constexpr int kShortRun = 4;
 
 }  // namespace
 
-StereoChain::StereoChain()
-    : rotateBits_(kNeverSeen),
+KernelInstructions StereoChain::fastestInstructions() {
+    static const KernelInstructions fastest =
+        supports(KernelInstructions::Avx2) ? KernelInstructions::Avx2 : KernelInstructions::Baseline;
+    return fastest;
+}
+
+bool StereoChain::supports(KernelInstructions instructions) {
+    switch (instructions) {
+        case KernelInstructions::Baseline: return true;
+        case KernelInstructions::Avx2:
+#if BRISOMEL_HAS_AVX2_KERNELS
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+StereoChain::StereoChain(KernelInstructions instructions)
+    : instructions_(supports(instructions) ? instructions : KernelInstructions::Baseline),
+      fieldTable_(baseline::kFieldKernels.data()),
+      floatDecodeTable_(baseline::kFloatDecodeKernels.data()),
+      doubleDecodeTable_(baseline::kDoubleDecodeKernels.data()),
+      rotateBits_(kNeverSeen),
       tiltBits_(kNeverSeen),
       tumbleBits_(kNeverSeen),
       dominanceBits_(kNeverSeen),
@@ -150,6 +108,13 @@ StereoChain::StereoChain()
       rearBits_(kNeverSeen),
       highBits_(kNeverSeen) {
     k_.pattern = std::numeric_limits<double>::quiet_NaN();
+#if BRISOMEL_HAS_AVX2_KERNELS
+    if (instructions_ == KernelInstructions::Avx2) {
+        fieldTable_ = avx2::kFieldKernels.data();
+        floatDecodeTable_ = avx2::kFloatDecodeKernels.data();
+        doubleDecodeTable_ = avx2::kDoubleDecodeKernels.data();
+    }
+#endif
 }
 
 void StereoChain::refresh(const Decoder& s) {
@@ -197,11 +162,11 @@ void StereoChain::refresh(const Decoder& s) {
 void StereoChain::selectKernels() {
     const int field = (stages_.rotate ? 1 : 0) + (stages_.tilt ? 2 : 0) + (stages_.tumble ? 4 : 0) +
                       8 * static_cast<int>(stages_.zoom);
-    field_ = field == 0 ? nullptr : kFieldKernels[field];
+    field_ = field == 0 ? nullptr : fieldTable_[field];
     const int decode =
         (stages_.rear ? 1 : 0) + (stages_.high ? 2 : 0) + (stages_.decode == DecodeStage::MS ? 4 : 0);
-    decodeFloat_ = kFloatDecodeKernels[decode];
-    decodeDouble_ = kDoubleDecodeKernels[decode];
+    decodeFloat_ = floatDecodeTable_[decode];
+    decodeDouble_ = doubleDecodeTable_[decode];
 }
 
 void StereoChain::process(const float* const* inputs, float* left, float* right, int begin, int end) {

@@ -38,10 +38,21 @@ struct ChainStages {
     bool high = false;
 };
 
+// Which instructions the kernels use.  Both sets give the same bits; the
+// wider one carries more frames per instruction.
+enum class KernelInstructions : int { Baseline, Avx2 };
+
 class StereoChain {
 public:
-    // The first refresh computes every stage.
-    StereoChain();
+    // The widest set this processor runs, chosen once.
+    static KernelInstructions fastestInstructions();
+    static bool supports(KernelInstructions instructions);
+
+    // The first refresh computes every stage.  A set the processor does not
+    // support falls back to the baseline.
+    explicit StereoChain(KernelInstructions instructions = fastestInstructions());
+
+    KernelInstructions instructions() const { return instructions_; }
 
     // Takes the settings of `settings` (only its ten settings are read).  A
     // stage's coefficients are recomputed when the bits of its setting differ
@@ -82,6 +93,11 @@ private:
                                         int, double&, double&);
 
     void selectKernels();
+
+    KernelInstructions instructions_;
+    const FieldKernel* fieldTable_;
+    const FloatDecodeKernel* floatDecodeTable_;
+    const DoubleDecodeKernel* doubleDecodeTable_;
 
     ChainCoefficients k_{};
     ChainStages stages_;

@@ -278,9 +278,49 @@ void processorChanging(benchmark::State& state, int frames) {
 
 // ---- The floor: the chain of the default settings as one 2x4 matrix ----------
 
-void floorMatrix(benchmark::State& state, int frames) {
+// The loops of the floor and the pass are compiled for the same instruction
+// sets as the plug-in's kernels and run with the one the plug-in picks.
+using Matrix = double[2][4];
+
+inline __attribute__((always_inline)) void matrixFrames(const Matrix& m, const float* w, const float* x,
+                                                        const float* y, const float* z, float* left, float* right,
+                                                        int frames) {
+    for (int i = 0; i < frames; ++i) {
+        const double W = w[i], X = x[i], Y = y[i], Z = z[i];
+        left[i] = static_cast<float>(m[0][0] * W + m[0][1] * X + m[0][2] * Y + m[0][3] * Z);
+        right[i] = static_cast<float>(m[1][0] * W + m[1][1] * X + m[1][2] * Y + m[1][3] * Z);
+    }
+}
+
+inline __attribute__((always_inline)) void passFrames(const float* w, const float* x, const float* y,
+                                                      const float* z, float* left, float* right, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        left[i] = w[i] + y[i];
+        right[i] = x[i] + z[i];
+    }
+}
+
+__attribute__((noinline)) void matrixBaseline(const Matrix& m, const float* const* in, float* l, float* r, int n) {
+    matrixFrames(m, in[0], in[1], in[2], in[3], l, r, n);
+}
+__attribute__((noinline, target("avx2"))) void matrixAvx2(const Matrix& m, const float* const* in, float* l,
+                                                          float* r, int n) {
+    matrixFrames(m, in[0], in[1], in[2], in[3], l, r, n);
+}
+__attribute__((noinline)) void passBaseline(const float* const* in, float* l, float* r, int n) {
+    passFrames(in[0], in[1], in[2], in[3], l, r, n);
+}
+__attribute__((noinline, target("avx2"))) void passAvx2(const float* const* in, float* l, float* r, int n) {
+    passFrames(in[0], in[1], in[2], in[3], l, r, n);
+}
+
+bool pluginUsesAvx2() {
+    return brisomel::StereoChain::fastestInstructions() == brisomel::KernelInstructions::Avx2;
+}
+
+void floorMatrix(benchmark::State& state, int frames, bool widest) {
     Decoder d = settingsOf(Case{"default", {}});
-    double m[2][4];
+    Matrix m;
     for (int j = 0; j < 4; ++j) {
         double e[4] = {0.0, 0.0, 0.0, 0.0};
         e[j] = 1.0;
@@ -289,18 +329,12 @@ void floorMatrix(benchmark::State& state, int frames) {
         m[1][j] = d.outputR;
     }
     Buffers& b = buffers();
+    const bool avx2 = widest && pluginUsesAvx2();
     for (auto _ : state) {
-        const float* w = b.inputs[0];
-        const float* x = b.inputs[1];
-        const float* y = b.inputs[2];
-        const float* z = b.inputs[3];
-        float* left = b.outputs[0];
-        float* right = b.outputs[1];
-        for (int i = 0; i < frames; ++i) {
-            const double W = w[i], X = x[i], Y = y[i], Z = z[i];
-            left[i] = static_cast<float>(m[0][0] * W + m[0][1] * X + m[0][2] * Y + m[0][3] * Z);
-            right[i] = static_cast<float>(m[1][0] * W + m[1][1] * X + m[1][2] * Y + m[1][3] * Z);
-        }
+        if (avx2)
+            matrixAvx2(m, b.inputs, b.outputs[0], b.outputs[1], frames);
+        else
+            matrixBaseline(m, b.inputs, b.outputs[0], b.outputs[1], frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
@@ -309,17 +343,26 @@ void floorMatrix(benchmark::State& state, int frames) {
 // Four channels read, two written, one float sum each: the memory traffic alone.
 void passFourToTwo(benchmark::State& state, int frames) {
     Buffers& b = buffers();
+    const bool avx2 = pluginUsesAvx2();
     for (auto _ : state) {
-        const float* w = b.inputs[0];
-        const float* x = b.inputs[1];
-        const float* y = b.inputs[2];
-        const float* z = b.inputs[3];
-        float* left = b.outputs[0];
-        float* right = b.outputs[1];
-        for (int i = 0; i < frames; ++i) {
-            left[i] = w[i] + y[i];
-            right[i] = x[i] + z[i];
-        }
+        if (avx2)
+            passAvx2(b.inputs, b.outputs[0], b.outputs[1], frames);
+        else
+            passBaseline(b.inputs, b.outputs[0], b.outputs[1], frames);
+        benchmark::ClobberMemory();
+    }
+    perFrame(state, frames);
+}
+
+// The block processor alone on the baseline instructions, for the ratios to
+// the baseline floor.
+void processorBaseline(benchmark::State& state, Case c, int frames) {
+    const Decoder d = settingsOf(c);
+    brisomel::StereoChain chain(brisomel::KernelInstructions::Baseline);
+    chain.refresh(d);
+    Buffers& b = buffers();
+    for (auto _ : state) {
+        chain.process(b.inputs, b.outputs[0], b.outputs[1], 0, frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
@@ -432,10 +475,11 @@ private:
         return text;
     }
 
-    void row(const std::string& label, const std::string& key, const std::string& chainKey) const {
+    void row(const std::string& label, const std::string& key, const std::string& chainKey,
+             const std::string& floorKey = "floor") const {
         const double at64 = ns(key, 64);
         const double at512 = ns(key, 512);
-        const double floor512 = ns("floor", 512);
+        const double floor512 = ns(floorKey, 512);
         const double chain512 = chainKey.empty() ? -1.0 : ns(chainKey, 512);
         std::printf("%-40s %10s %10s %10s %12s\n", label.c_str(), cell(at64, "%.3f").c_str(),
                     cell(at512, "%.3f").c_str(),
@@ -449,6 +493,7 @@ private:
 
     void printTable() const {
         std::printf("\nns per frame (median of the repetitions); x floor and chain / row at blocks of 512\n");
+        std::printf("kernels and floor on %s instructions\n", pluginUsesAvx2() ? "AVX2" : "baseline");
         std::printf("%-40s %10s %10s %10s %12s\n", "row", "64", "512", "x floor", "chain / row");
         row("Brisomel, default settings", "brisomel default", "chain default");
         row("Brisomel, rotate + decode", "brisomel rotate", "chain rotate");
@@ -465,6 +510,13 @@ private:
                 std::string("chain all seven, ") + kMethodName[m]);
         row("chain, Rotate set on every frame", "chain changing", "chain changing");
         row("floor: 2x4 matrix", "floor", "chain default");
+        row("floor: 2x4 matrix, baseline instructions", "floor baseline", "chain default", "floor baseline");
+        row("block processor, baseline, default", "processor baseline default", "chain default", "floor baseline");
+        row("block processor, baseline, rotate", "processor baseline rotate", "chain rotate", "floor baseline");
+        for (int m = 0; m < 4; ++m)
+            row(std::string("block processor, baseline, all seven, ") + kMethodName[m],
+                std::string("processor baseline all seven, ") + kMethodName[m],
+                std::string("chain all seven, ") + kMethodName[m], "floor baseline");
         row("pass: 4 channels read, 2 written", "pass", "chain default");
         row("amb-plugins rotator + virtual mic", "amb rotate decode", "chain rotate");
         row("IEM SceneRotator 1st order, 4 in 2 out", "iem 4 to 2", "chain rotate");
@@ -541,11 +593,13 @@ void registerAll() {
         for (const Case& c : cases) {
             benchmark::RegisterBenchmark(("brisomel " + c.name + n).c_str(), brisomelSteady, c, frames);
             benchmark::RegisterBenchmark(("chain " + c.name + n).c_str(), chainSteady, c, frames);
+            benchmark::RegisterBenchmark(("processor baseline " + c.name + n).c_str(), processorBaseline, c, frames);
         }
         benchmark::RegisterBenchmark(("brisomel changing" + n).c_str(), brisomelChanging, frames);
         benchmark::RegisterBenchmark(("chain changing" + n).c_str(), chainChanging, frames);
         benchmark::RegisterBenchmark(("processor changing" + n).c_str(), processorChanging, frames);
-        benchmark::RegisterBenchmark(("floor" + n).c_str(), floorMatrix, frames);
+        benchmark::RegisterBenchmark(("floor" + n).c_str(), floorMatrix, frames, true);
+        benchmark::RegisterBenchmark(("floor baseline" + n).c_str(), floorMatrix, frames, false);
         benchmark::RegisterBenchmark(("pass" + n).c_str(), passFourToTwo, frames);
         benchmark::RegisterBenchmark(("amb rotate decode" + n).c_str(), ambRotateDecode, frames);
         benchmark::RegisterBenchmark(("iem 4 to 2" + n).c_str(), iemRotate, frames, 2);

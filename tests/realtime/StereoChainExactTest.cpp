@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChainCases.h"
 #include "StereoChain.h"
 
+using brisomel::KernelInstructions;
 using brisomel::StereoChain;
 using namespace chaincases;
 
@@ -50,19 +53,26 @@ bool sameDouble(double expected, double actual) {
     return ::testing::AssertionSuccess();
 }
 
+const char* nameOf(KernelInstructions set) { return set == KernelInstructions::Avx2 ? "Avx2" : "Baseline"; }
+
+#define SKIP_UNLESS_SUPPORTED(set)                                                   \
+    if (!StereoChain::supports(set)) GTEST_SKIP() << nameOf(set) << " not on this processor"
+
 int runLength(Generator& g) {
     static const int lengths[] = {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 256, 257, 300};
     if (g.chance(70)) return lengths[g.below(sizeof lengths / sizeof lengths[0])];
     return 1 + g.below(600);
 }
 
-class RandomRuns : public ::testing::TestWithParam<uint64_t> {};
+class RandomRuns : public ::testing::TestWithParam<std::tuple<uint64_t, KernelInstructions>> {};
 
 // Runs of frames, each with settings changed at random (sometimes not at
 // all, sometimes back to settings seen earlier, so the cached coefficients
 // are both reused and replaced).
 TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
-    Generator g(GetParam());
+    const KernelInstructions set = std::get<1>(GetParam());
+    SKIP_UNLESS_SUPPORTED(set);
+    Generator g(std::get<0>(GetParam()));
     const int frames = 6000;
     Block block(frames);
     block.fill(g);
@@ -70,7 +80,7 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
     Decoder settings = g.chance(50) ? startSettings() : g.settings();
     std::vector<Decoder> earlier;
     Decoder reference{};
-    StereoChain chain;
+    StereoChain chain(set);
     Outputs expected(frames);
     Outputs actual(frames);
 
@@ -93,11 +103,33 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomRuns, ::testing::Range<uint64_t>(1, 41));
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRuns,
+                         ::testing::Combine(::testing::Range<uint64_t>(1, 41),
+                                            ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2)),
+                         [](const auto& param) {
+                             return std::string(nameOf(std::get<1>(param.param))) + "_seed" +
+                                    std::to_string(std::get<0>(param.param));
+                         });
+
+class EachInstructionSet : public ::testing::TestWithParam<KernelInstructions> {
+protected:
+    void SetUp() override { SKIP_UNLESS_SUPPORTED(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EachInstructionSet,
+                         ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2),
+                         [](const auto& param) { return std::string(nameOf(param.param)); });
+
+// A chain asked for a set runs it when the processor has it.
+TEST_P(EachInstructionSet, ChainRunsTheSetAskedFor) {
+    StereoChain chain(GetParam());
+    EXPECT_EQ(chain.instructions(), GetParam());
+}
 
 // Every combination of the seven stages, each switched on by a random
 // setting and off by +0.0, -0.0 or (zoom, decoder) a selector outside its set.
-TEST(StereoChainStages, EveryCombinationMatchesTheReferenceChain) {
+TEST_P(EachInstructionSet, EveryCombinationMatchesTheReferenceChain) {
+    const KernelInstructions set = GetParam();
     Generator g(2024);
     const int frames = 700;
     const int runEnds[] = {1, 4, 67, 200, 513, frames};
@@ -131,7 +163,7 @@ TEST(StereoChainStages, EveryCombinationMatchesTheReferenceChain) {
                     // has outputs of its own to repeat.
                     Decoder before = startSettings();
                     Decoder reference{};
-                    StereoChain chain;
+                    StereoChain chain(set);
                     Outputs expected(frames);
                     Outputs actual(frames);
                     int begin = 0;
@@ -153,7 +185,8 @@ TEST(StereoChainStages, EveryCombinationMatchesTheReferenceChain) {
 
 // With no decoder selected, every frame repeats the stereo frame of the last
 // decoded one, feeds or not, until a decoder is selected again.
-TEST(StereoChainStages, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
+TEST_P(EachInstructionSet, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
+    const KernelInstructions set = GetParam();
     Generator g(77);
     const int frames = 300;
     Block block(frames);
@@ -161,7 +194,7 @@ TEST(StereoChainStages, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
     Decoder s = startSettings();
     s.Rotate = 20.0;
     s.RearVerb = 3.0;
-    StereoChain chain;
+    StereoChain chain(set);
     Outputs out(frames);
     chain.refresh(s);
     chain.process(block.pointers(), out.left.data(), out.right.data(), 0, 100);
@@ -189,15 +222,15 @@ TEST(StereoChainStages, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
 
 // The same block processed in place (outputs 0 and 1 are inputs 0 and 1)
 // gives what separate buffers give.
-TEST(StereoChainStages, InPlaceBuffersGiveTheSameFrames) {
+TEST_P(EachInstructionSet, InPlaceBuffersGiveTheSameFrames) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         Generator g(seed * 7919);
         const int frames = 1000;
         Block block(frames);
         block.fill(g);
         const Decoder s = g.settings();
-        StereoChain separate;
-        StereoChain inPlace;
+        StereoChain separate(GetParam());
+        StereoChain inPlace(GetParam());
         separate.refresh(s);
         inPlace.refresh(s);
         Outputs expected(frames);
@@ -215,9 +248,10 @@ TEST(StereoChainStages, InPlaceBuffersGiveTheSameFrames) {
 }
 
 // One frame in double precision against the chain's doubles.
-TEST(StereoChainStages, OneFrameGivesTheChainsDoubles) {
+TEST_P(EachInstructionSet, OneFrameGivesTheChainsDoubles) {
+    const KernelInstructions set = GetParam();
     Generator g(5);
-    StereoChain chain;
+    StereoChain chain(set);
     Decoder reference{};
     for (int n = 0; n < 20000; ++n) {
         Decoder s = g.settings();
@@ -234,10 +268,12 @@ TEST(StereoChainStages, OneFrameGivesTheChainsDoubles) {
 
 // processBlock asks for the version of every frame before the frame runs and
 // takes new settings exactly at the frames whose version moved on.
-class PerFrameVersions : public ::testing::TestWithParam<int> {};
+class PerFrameVersions : public ::testing::TestWithParam<std::tuple<int, KernelInstructions>> {};
 
 TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
-    const int changeEvery = GetParam();  // 0: at random frames
+    const int changeEvery = std::get<0>(GetParam());  // 0: at random frames
+    const KernelInstructions set = std::get<1>(GetParam());
+    SKIP_UNLESS_SUPPORTED(set);
     Generator g(1000 + static_cast<uint64_t>(changeEvery));
     const int frames = 4096;
     const int blockSizes[] = {1, 3, 64, 65, 512, 1000};
@@ -265,7 +301,7 @@ TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
         referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
     }
 
-    StereoChain chain;
+    StereoChain chain(set);
     Outputs actual(frames);
     int base = 0;
     uint32_t lastRead = 0;
@@ -299,6 +335,12 @@ TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
     EXPECT_TRUE(sameFrames(expected, actual, 0, frames, "per-frame versions"));
 }
 
-INSTANTIATE_TEST_SUITE_P(ChangeEvery, PerFrameVersions, ::testing::Values(0, 1, 2, 63, 64, 65, 5000));
+INSTANTIATE_TEST_SUITE_P(ChangeEvery, PerFrameVersions,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 63, 64, 65, 5000),
+                                            ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2)),
+                         [](const auto& param) {
+                             return std::string(nameOf(std::get<1>(param.param))) + "_every" +
+                                    std::to_string(std::get<0>(param.param));
+                         });
 
 }  // namespace
