@@ -210,6 +210,41 @@ void brisomelChanging(benchmark::State& state, int frames) {
     perFrame(state, frames);
 }
 
+// The host's share of the changing row: the same calls without the change,
+// and the parameter calls alone.
+void brisomelOneFrameCalls(benchmark::State& state, int frames) {
+    auto run = startBrisomel(state, Case{"default", {}}, frames);
+    if (!run) return;
+    Buffers& b = buffers();
+    vsthost::abi::Effect* e = run->effect;
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) {
+            float* in[6];
+            float* out[6];
+            for (int c = 0; c < 6; ++c) {
+                in[c] = b.inputs[c] + i;
+                out[c] = b.outputs[c] + i;
+            }
+            e->processReplacing(e, in, out, 1);
+        }
+        benchmark::ClobberMemory();
+    }
+    perFrame(state, frames);
+}
+
+void brisomelSetParameterOnly(benchmark::State& state, int frames) {
+    auto run = startBrisomel(state, Case{"default", {}}, frames);
+    if (!run) return;
+    const std::vector<float> track = rotateTrack();
+    vsthost::abi::Effect* e = run->effect;
+    std::size_t k = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i) e->setParameter(e, kRotate, track[k++ & 1023]);
+        benchmark::ClobberMemory();
+    }
+    perFrame(state, frames);
+}
+
 // ---- The core chain, one stereoDecoder call per frame --------------------------
 
 void chainFrames(Decoder& d, const Buffers& b, float* left, float* right, int frames) {
@@ -502,6 +537,8 @@ private:
                 std::string("chain all seven, ") + kMethodName[m]);
         row("Brisomel, all seven, dominance, MS", "brisomel all seven, dominance, MS", "chain all seven, dominance, MS");
         row("Brisomel, Rotate set on every frame", "brisomel changing", "chain changing");
+        row("  of which: 1-frame processReplacing calls", "brisomel one-frame calls", "chain changing");
+        row("  of which: setParameter calls", "brisomel setParameter only", "chain changing");
         row("block processor alone, Rotate every frame", "processor changing", "chain changing");
         row("chain, default settings", "chain default", "chain default");
         row("chain, rotate + decode", "chain rotate", "chain rotate");
@@ -598,6 +635,8 @@ void registerAll() {
         benchmark::RegisterBenchmark(("brisomel changing" + n).c_str(), brisomelChanging, frames);
         benchmark::RegisterBenchmark(("chain changing" + n).c_str(), chainChanging, frames);
         benchmark::RegisterBenchmark(("processor changing" + n).c_str(), processorChanging, frames);
+        benchmark::RegisterBenchmark(("brisomel one-frame calls" + n).c_str(), brisomelOneFrameCalls, frames);
+        benchmark::RegisterBenchmark(("brisomel setParameter only" + n).c_str(), brisomelSetParameterOnly, frames);
         benchmark::RegisterBenchmark(("floor" + n).c_str(), floorMatrix, frames, true);
         benchmark::RegisterBenchmark(("floor baseline" + n).c_str(), floorMatrix, frames, false);
         benchmark::RegisterBenchmark(("pass" + n).c_str(), passFourToTwo, frames);
