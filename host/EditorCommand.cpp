@@ -165,7 +165,9 @@ int runEditor(int argc, char** argv) {
         return 1;
     }
 
-    Display* display = XOpenDisplay(nullptr);
+    // A server that has just dropped another client can refuse the next connection; ask again.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 3 && !display; ++attempt) display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "editor: cannot open the X display (is DISPLAY set?)\n");
         return 1;

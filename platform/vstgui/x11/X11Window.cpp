@@ -139,7 +139,14 @@ private:
     explicit X11Window(CFrame& frame) : frame_(frame) {}
 
     bool open(uint32_t parent) {
-        connection_ = xcb_connect(nullptr, nullptr);
+        // A server that has just dropped another client can refuse the very
+        // next connection; asking again at once gets in.  No display at all
+        // (a parse error of DISPLAY) is final.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (connection_) xcb_disconnect(connection_);
+            connection_ = xcb_connect(nullptr, nullptr);
+            if (!connection_ || xcb_connection_has_error(connection_) != XCB_CONN_ERROR) break;
+        }
         if (!connection_ || xcb_connection_has_error(connection_)) return false;
         // The parent must be a live window; its root tells us the screen.
         xcb_generic_error_t* error = nullptr;
