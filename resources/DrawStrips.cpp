@@ -161,7 +161,7 @@ void drawSwitchFrame(cairo_t* cr, double scale, int positions, int selected, con
         cairo_fill(cr);
 
         cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, vertical ? 8.5 : 13);
+        cairo_set_font_size(cr, vertical ? 7.5 : 13);
         cairo_text_extents_t ext{};
         cairo_text_extents(cr, labels[k], &ext);
         if (lit)
