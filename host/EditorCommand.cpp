@@ -253,5 +253,11 @@ int runEditor(int argc, char** argv) {
 
 }  // namespace
 
+// Sanitizer builds: fontconfig (drawing the plug-in's text in this process)
+// keeps its configuration where LeakSanitizer cannot see it until FcFini,
+// which neither this host nor a plug-in may call.  Only that memory is excused.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 BRISOMEL_HOST_COMMAND("editor", "<plugin> [--seconds N] [--snapshot out.png] [--set NAME=V] [--print-params]  show the editor in an X11 window",
                       runEditor);
