@@ -54,4 +54,28 @@ echo "== ThreadSanitizer (threaded tests)"
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=thread
 ctest --test-dir build-tsan -j"$jobs" --timeout 600 -L threads
 
+echo "== libFuzzer (clang): each plug-in's dispatcher and the probe's input, bounded"
+# The fuzzers hold the plug-in's code themselves; only they are built here.
+# UBSan comes through the flags without its function-type check, which every
+# call across the VST records would trip (see tests/validation/fuzz).
+fuzz_seconds=${BRISOMEL_FUZZ_SECONDS:-60}
+fuzz_flags="-fsanitize=fuzzer-no-link -fsanitize=undefined -fno-sanitize=function -fno-sanitize-recover=all"
+cmake -S "$root" -B build-fuzz -DBRISOMEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRISOMEL_FUZZ=ON -DBRISOMEL_SANITIZE=address \
+  "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined >/dev/null
+cmake --build build-fuzz -j"$jobs" --target brisomel_fuzzers
+run_fuzzer() { # run_fuzzer <target> <folder of kept inputs>
+  local work="build-fuzz/fuzz-work/$1"
+  mkdir -p "$work" build-fuzz/artifacts
+  # New inputs go to the work folder; the kept ones are only read.
+  if ! "build-fuzz/tests/validation/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$1-" "$work" "tests/validation/corpus/$2"; then
+    echo "test: $1 failed; the input is in build-fuzz/artifacts/ (keep it in tests/validation/corpus/$2)" >&2
+    return 1
+  fi
+}
+run_fuzzer brisomel_fuzz_dispatcher dispatcher-full
+run_fuzzer brisomel_fuzz_dispatcher_plain dispatcher-plain
+run_fuzzer brisomel_fuzz_probe probe
+
 echo "== all test runs passed"

@@ -213,7 +213,7 @@ private:
             std::memset(buffer, kTextFill, kBufferSize);
         else
             std::memset(buffer, 0, kBufferSize);
-        if (ptrMode == 3) {
+        if (ptrMode == 3 && textLimit(opcode) == 0) {  // text the plug-in may read
             const std::size_t length = r_.byte();
             for (std::size_t i = 0; i < length; ++i) buffer[i] = r_.byte();
             buffer[length] = 0;
