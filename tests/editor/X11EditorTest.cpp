@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 
@@ -299,7 +300,14 @@ TEST(EditorInWindow, ARealClickOnTheThirdZoomColumnReadsPush) {
     host_window.click(380 + 30 + 7, 80, child);
     ASSERT_TRUE(waitFor([&] { return t.label(kZoomMethod) == "Push"; }, [&] { t.editor->idle(); }));
     EXPECT_FLOAT_EQ(t.effect->getParameter(kZoomMethod), 2.0f / 3.0f);
-    // Keys typed into the window step the control clicked last.
+    // Keys typed into the window step the control clicked last: Right moves to Focus.
+    const KeyCode right = XKeysymToKeycode(host_window.display(), XK_Right);
+    ASSERT_NE(right, 0);
+    XTestFakeKeyEvent(host_window.display(), right, True, 0);
+    XTestFakeKeyEvent(host_window.display(), right, False, 0);
+    XFlush(host_window.display());
+    ASSERT_TRUE(waitFor([&] { return t.label(kZoomMethod) == "Focus"; }, [&] { t.editor->idle(); }));
+    EXPECT_EQ(t.effect->getParameter(kZoomMethod), 1.0f);
     t.editor->close();
     EXPECT_TRUE(waitFor([&] { return host_window.children().empty(); }, nullptr));
 }
