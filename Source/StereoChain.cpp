@@ -169,42 +169,9 @@ void StereoChain::selectKernels() {
     decodeDouble_ = doubleDecodeTable_[decode];
 }
 
-void StereoChain::process(const float* const* inputs, float* left, float* right, int begin, int end) {
-    if (end <= begin) return;
-    if (stages_.decode == DecodeStage::None) {
-        // No decoder runs: every frame repeats the outputs the chain kept.
-        const float l = static_cast<float>(outputL);
-        const float r = static_cast<float>(outputR);
-        for (int i = begin; i < end; ++i) {
-            left[i] = l;
-            right[i] = r;
-        }
-        return;
-    }
-    if (end - begin < kShortRun) {
-        // Too few frames to repay a kernel's set-up: frame by frame.
-        for (int i = begin; i < end; ++i) {
-            processFrame(inputs[0][i], inputs[1][i], inputs[2][i], inputs[3][i]);
-            left[i] = static_cast<float>(outputL);
-            right[i] = static_cast<float>(outputR);
-        }
-        return;
-    }
-    if (field_ == nullptr) {
-        decodeFloat_(k_, inputs, begin, left + begin, right + begin, end - begin, outputL, outputR);
-        return;
-    }
-    alignas(64) double scratch[4][kScratchFrames];
-    double* const components[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
-    const double* const readBack[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
-    for (int start = begin; start < end; start += kScratchFrames) {
-        const int n = std::min(kScratchFrames, end - start);
-        field_(k_, inputs, start, components, n);
-        decodeDouble_(k_, readBack, 0, left + start, right + start, n, outputL, outputR);
-    }
-}
-
-void StereoChain::processFrame(double W, double X, double Y, double Z) {
+// One frame with the cached coefficients; `left` and `right` come in as the
+// kept outputs and leave as the frame's.
+inline void StereoChain::runFrame(double W, double X, double Y, double Z, double& left, double& right) const {
     double saved;
     if (stages_.rotate) applyTurn(k_.rotate, X, Y, saved);
     if (stages_.tilt) applyTurn(k_.tilt, Y, Z, saved);
@@ -221,17 +188,64 @@ void StereoChain::processFrame(double W, double X, double Y, double Z) {
     }
     switch (stages_.decode) {
         case DecodeStage::XY:
-            applyXY(k_.microphone, k_.pattern, W, X, Y, outputL, outputR);
-            if (stages_.rear) addRearXY(k_.rear, W, X, Y, outputL, outputR);
-            if (stages_.high) addHighXY(k_.high, W, Y, Z, outputL, outputR);
+            applyXY(k_.microphone, k_.pattern, W, X, Y, left, right);
+            if (stages_.rear) addRearXY(k_.rear, W, X, Y, left, right);
+            if (stages_.high) addHighXY(k_.high, W, Y, Z, left, right);
             break;
         case DecodeStage::MS:
-            applyMS(k_.microphone, k_.pattern, W, X, Y, outputL, outputR);
-            if (stages_.rear) addFeedMS(k_.rear, W, X, Y, outputL, outputR);
-            if (stages_.high) addFeedMS(k_.high, W, X, Y, outputL, outputR);
+            applyMS(k_.microphone, k_.pattern, W, X, Y, left, right);
+            if (stages_.rear) addFeedMS(k_.rear, W, X, Y, left, right);
+            if (stages_.high) addFeedMS(k_.high, W, X, Y, left, right);
             break;
         case DecodeStage::None: break;
     }
 }
+
+void StereoChain::process(const float* const* inputs, float* left, float* right, int begin, int end) {
+    if (end <= begin) return;
+    if (stages_.decode == DecodeStage::None) {
+        // No decoder runs: every frame repeats the outputs the chain kept.
+        const float l = static_cast<float>(outputL);
+        const float r = static_cast<float>(outputR);
+        for (int i = begin; i < end; ++i) {
+            left[i] = l;
+            right[i] = r;
+        }
+        return;
+    }
+    if (end - begin < kShortRun) {
+        // Too few frames to repay a kernel's set-up: frame by frame.
+        double l = outputL;
+        double r = outputR;
+        for (int i = begin; i < end; ++i) {
+            runFrame(inputs[0][i], inputs[1][i], inputs[2][i], inputs[3][i], l, r);
+            left[i] = static_cast<float>(l);
+            right[i] = static_cast<float>(r);
+        }
+        outputL = l;
+        outputR = r;
+        return;
+    }
+    if (field_ == nullptr) {
+        decodeFloat_(k_, inputs, begin, left + begin, right + begin, end - begin, outputL, outputR);
+        return;
+    }
+    processThroughScratch(inputs, left, right, begin, end);
+}
+
+// Kept out of process() so that short runs do not set up its scratch frame.
+void StereoChain::processThroughScratch(const float* const* inputs, float* left, float* right, int begin,
+                                        int end) {
+    alignas(64) double scratch[4][kScratchFrames];
+    double* const components[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
+    const double* const readBack[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
+    for (int start = begin; start < end; start += kScratchFrames) {
+        const int n = std::min(kScratchFrames, end - start);
+        field_(k_, inputs, start, components, n);
+        decodeDouble_(k_, readBack, 0, left + start, right + start, n, outputL, outputR);
+    }
+}
+
+void StereoChain::processFrame(double W, double X, double Y, double Z) { runFrame(W, X, Y, Z, outputL, outputR); }
 
 }  // namespace brisomel

@@ -93,6 +93,9 @@ private:
                                         int, double&, double&);
 
     void selectKernels();
+    void runFrame(double W, double X, double Y, double Z, double& left, double& right) const;
+    __attribute__((noinline)) void processThroughScratch(const float* const* inputs, float* left, float* right,
+                                                         int begin, int end);
 
     KernelInstructions instructions_;
     const FieldKernel* fieldTable_;
