@@ -153,14 +153,20 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
     std::atomic<bool> settingDone{false};
     std::atomic<bool> readingDone{false};
 
+    // The setter repeats its sequence for as long as the reader reads; every
+    // pass ends in the same state, so the end state does not depend on timing.
+    std::atomic<int> passes{0};
     std::thread setter([&] {
-        for (const auto& move : moves) plugin.setParameter(move.first, move.second);
+        do {
+            for (const auto& move : moves) plugin.setParameter(move.first, move.second);
+            passes.fetch_add(1);
+        } while (!readingDone.load());
         settingDone.store(true);
     });
     std::thread reader([&] {
         const int32_t indices[] = {INT_MIN, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, INT_MAX};
         const int32_t opcodes[] = {abi::effGetParamName, abi::effGetParamLabel, abi::effGetParamDisplay};
-        for (int round = 0; round < 3000 || !settingDone.load(); ++round) {
+        for (int round = 0; round < 3000 || passes.load() < 2; ++round) {
             for (int32_t index : indices) {
                 for (int32_t opcode : opcodes) {
                     unsigned char buffer[64];
@@ -174,7 +180,6 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
                 }
                 (void)plugin.getParameter(index);
             }
-            if (round > 200000) break;
         }
         readingDone.store(true);
     });
@@ -183,7 +188,7 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
         fillSignal(input, Signal::Mixed, 5);
         ChannelSet out(512);
         Random sizes(3);
-        while (!settingDone.load() || !readingDone.load()) {
+        while (!settingDone.load()) {
             out.fillCanary();
             const int32_t frames = sizes.below(513);
             ChannelSet in = input;
