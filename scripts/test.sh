@@ -68,7 +68,7 @@ run_fuzzer() { # run_fuzzer <target> <folder of kept inputs>
   local work="build-fuzz/fuzz-work/$1"
   mkdir -p "$work" build-fuzz/artifacts
   # New inputs go to the work folder; the kept ones are only read.
-  if ! "build-fuzz/tests/validation/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "build-fuzz/tests/validation/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$1-" "$work" "tests/validation/corpus/$2"; then
     echo "test: $1 failed; the input is in build-fuzz/artifacts/ (keep it in tests/validation/corpus/$2)" >&2
     return 1

@@ -33,13 +33,16 @@ const std::vector<Key>& keys() {
     return list;
 }
 
-// Idle and every key; with no window nothing may use a key.
+// Idle and every key; with no window nothing may use a key, and no
+// parameter may move because of one.
 std::string eventsWithoutWindow(Plugin& plugin) {
+    const std::size_t automated = plugin.host().count(abi::audioMasterAutomate);
     for (int n = 0; n < 3; ++n) plugin.dispatch(abi::effEditIdle);
     for (const Key& key : keys())
         for (int32_t opcode : {kKeyDown, kKeyUp})
             if (plugin.dispatch(opcode, key.character, key.virt, nullptr, key.modifiers) != 0)
                 return "a key was used with no window open (opcode " + std::to_string(opcode) + ")";
+    if (plugin.host().count(abi::audioMasterAutomate) != automated) return "a key moved a parameter with no window";
     return "";
 }
 

@@ -71,6 +71,7 @@ TEST(EditorX11, OpenCloseInAHostWindowWhileProcessing) {
 
     ReferenceModel model;
     Random random(21);
+    std::size_t applied = 0;
     for (int cycle = 0; cycle < 200; ++cycle) {
         ASSERT_EQ(plugin.dispatch(abi::effEditOpen, 0, 0, host.parent()), 1) << "cycle " << cycle;
         for (int n = 0; n < 2; ++n) {
@@ -81,6 +82,11 @@ TEST(EditorX11, OpenCloseInAHostWindowWhileProcessing) {
             plugin.dispatch(abi::effEditIdle);
             plugin.dispatch(kKeyDown, 0, 12, nullptr, 0.0f);  // arrow up
             plugin.dispatch(kKeyUp, 0, 12, nullptr, 0.0f);
+            // A key the editor used moves a parameter and tells the host;
+            // the model follows what the host was told.
+            const auto automated = plugin.host().log(abi::audioMasterAutomate);
+            for (std::size_t k = applied; k < automated.size(); ++k) model.set(automated[k].index, automated[k].opt);
+            applied = automated.size();
         }
         host.pump();
         plugin.dispatch(abi::effEditClose);
