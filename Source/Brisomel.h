@@ -78,11 +78,14 @@ protected:
     // `settings` whenever `settingsVersion` has moved on, and the chain then
     // takes its coefficients from it.
     Decoder decoder;
-    brisomel::StereoChain chain;
     BrisomelProgram* programs;
     VstSpeakerArrangement* inputArrangement;
     VstSpeakerArrangement* outputArrangement;
     std::atomic<float> storedValues[kNumParams];
+
+    // The block processor: the decoder's chain with its coefficients kept
+    // between frames, refreshed from `decoder` when the settings move.
+    brisomel::StereoChain chain;
 
     // The crossing from the parameter side to the audio side: setParameter
     // writes a setting and then bumps the version (release); the audio thread
