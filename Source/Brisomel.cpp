@@ -288,6 +288,15 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
     if (!proposedInput || !proposedOutput) return false;
     bool accepted = true;
 
+    // A host may hand back the records it got from getSpeakerArrangement.
+    // Replacing the input record below would free an output proposal that is
+    // that record, so such a proposal is copied first.
+    VstSpeakerArrangement* outputCopy = nullptr;
+    if (proposedOutput == inputArrangement) {
+        if (!matchArrangement(&outputCopy, proposedOutput)) return false;
+        proposedOutput = outputCopy;
+    }
+
     // A negative count is as unusable as an oversized one.
     if (proposedInput->numChannels > kChannels || proposedInput->numChannels < 0) {
         accepted = false;
@@ -295,7 +304,10 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
     } else {
         matchArrangement(&inputArrangement, proposedInput);
     }
-    if (!inputArrangement) return false;  // out of memory: keep what we can
+    if (!inputArrangement) {
+        deallocateArrangement(&outputCopy);
+        return false;
+    }  // out of memory: keep what we can
 
     if (proposedOutput->numChannels == inputArrangement->numChannels) {
         matchArrangement(&outputArrangement, proposedOutput);
@@ -303,6 +315,7 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
         matchArrangement(&outputArrangement, inputArrangement);
         accepted = false;
     }
+    deallocateArrangement(&outputCopy);
     return accepted;
 }
 

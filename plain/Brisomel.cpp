@@ -126,6 +126,15 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
     if (!proposedInput || !proposedOutput) return false;
     bool accepted = true;
 
+    // A host may hand back the records it got from getSpeakerArrangement.
+    // Replacing the input record below would free an output proposal that is
+    // that record, so such a proposal is copied first.
+    VstSpeakerArrangement* outputCopy = nullptr;
+    if (proposedOutput == inputArrangement) {
+        if (!matchArrangement(&outputCopy, proposedOutput)) return false;
+        proposedOutput = outputCopy;
+    }
+
     if (proposedInput->numChannels > kChannels || proposedInput->numChannels < 0) {
         accepted = false;
         if (allocateArrangement(&inputArrangement, kChannels)) inputArrangement->type = kArrangementType;
@@ -133,7 +142,10 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
         matchArrangement(&inputArrangement, proposedInput);
     }
     passThroughChannels.store(inputArrangement ? inputArrangement->numChannels : 0, std::memory_order_release);
-    if (!inputArrangement) return false;
+    if (!inputArrangement) {
+        deallocateArrangement(&outputCopy);
+        return false;
+    }
 
     if (proposedOutput->numChannels == inputArrangement->numChannels) {
         matchArrangement(&outputArrangement, proposedOutput);
@@ -141,6 +153,7 @@ bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSp
         matchArrangement(&outputArrangement, inputArrangement);
         accepted = false;
     }
+    deallocateArrangement(&outputCopy);
     return accepted;
 }
 

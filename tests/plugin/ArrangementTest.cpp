@@ -211,5 +211,50 @@ TEST_P(ArrangementEffectTest, RepeatedProposalsReplaceTheRecords) {
     }
 }
 
+// A host that hands the effect's own records back as the proposal.  The
+// input record is replaced while the output proposal is still to be read, so
+// the output proposal must be read from a copy, not from the freed record
+// (AddressSanitizer reports the read otherwise).
+TEST_P(ArrangementEffectTest, OwnRecordsHandedBackAsProposals) {
+    Loaded p = instantiate(moduleAt(GetParam().path));
+    Proposal stereo(1, 2, 2, 10);
+    Records own = recordsOf(p);
+
+    // Input: a new stereo record.  Output: the effect's own 6-channel input
+    // record, which no longer matches the new input and so is mirrored.
+    EXPECT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(stereo.record()), own.input),
+              0);
+    Records r = recordsOf(p);
+    expectRecord(r.input, 1, 2, stereo.record(), "input");
+    expectRecord(r.output, 1, 2, stereo.record(), "output mirrors input");
+
+    // Both records handed back as they are: a 2-channel input and a
+    // 2-channel output, accepted, and the records keep their content.
+    own = recordsOf(p);
+    EXPECT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(own.input), own.output), 1);
+    r = recordsOf(p);
+    expectRecord(r.input, 1, 2, stereo.record(), "input kept");
+    expectRecord(r.output, 1, 2, stereo.record(), "output kept");
+
+    // The same record as both proposals.
+    own = recordsOf(p);
+    EXPECT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(own.input), own.input), 1);
+    r = recordsOf(p);
+    expectRecord(r.input, 1, 2, stereo.record(), "input once more");
+    expectRecord(r.output, 1, 2, stereo.record(), "output a copy of the input");
+    EXPECT_NE(r.input, r.output);
+
+    // Swapped: the output record as the input proposal and the input record
+    // as the output proposal.
+    Proposal six(-2, 6, 6, 30), sixOut(-2, 6, 6, 40);
+    ASSERT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(six.record()), sixOut.record()),
+              1);
+    own = recordsOf(p);
+    EXPECT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(own.output), own.input), 1);
+    r = recordsOf(p);
+    expectRecord(r.input, -2, 6, sixOut.record(), "input from the old output");
+    expectRecord(r.output, -2, 6, six.record(), "output from the old input");
+}
+
 INSTANTIATE_TEST_SUITE_P(Effects, ArrangementEffectTest, ::testing::ValuesIn(kEffects),
                          [](const ::testing::TestParamInfo<Effects>& param) { return std::string(param.param.label); });
