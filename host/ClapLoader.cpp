@@ -383,6 +383,17 @@ bool ClapPlugin::inputAmbisonic(ambisonic_config_t& config) const {
     return a && a->get_config && a->get_config(plugin_, true, 0, &config);
 }
 
+bool ClapPlugin::requestAmbisonicInput(const ambisonic_config_t& config) {
+    if (active_) return false;
+    auto* c = static_cast<const configurable_ports_t*>(extension("clap.configurable-audio-ports/1"));
+    if (!c) c = static_cast<const configurable_ports_t*>(extension("clap.configurable-audio-ports.draft1"));
+    if (!c || !c->can_apply || !c->apply) return false;
+    const port_request_t request{true, 0, 4, "ambisonic", &config};
+    if (!c->can_apply(plugin_, &request, 1) || !c->apply(plugin_, &request, 1)) return false;
+    std::string error;
+    return readPorts(error);
+}
+
 bool ClapPlugin::latency(uint32_t& frames) const {
     auto* l = static_cast<const latency_t*>(extension("clap.latency"));
     if (!l || !l->get) return false;
@@ -442,6 +453,16 @@ bool ClapPlugin::queueValue(int32_t index, double v, uint32_t frame) {
                                [](uint32_t t, const param_value_event_t& x) { return t < x.header.time; });
     queued_.insert(at, e);
     return true;
+}
+
+bool ClapPlugin::queuedValue(int32_t index, double& v) const {
+    if (index < 0 || index >= static_cast<int32_t>(params_.size())) return false;
+    for (auto e = queued_.rbegin(); e != queued_.rend(); ++e)
+        if (e->param_id == params_[index].id) {
+            v = e->value;
+            return true;
+        }
+    return false;
 }
 
 void ClapPlugin::receive(const event_header_t* event, bool fromProcess) {

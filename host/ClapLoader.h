@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ClapAbi.h"
+#include "ClapWire.h"
 
 namespace claphost {
 
@@ -73,6 +73,9 @@ public:
     uint32_t mainOutputChannels() const;
     // The ambisonic description of input port 0, if the plug-in gives one.
     bool inputAmbisonic(clapwire::ambisonic_config_t& config) const;
+    // Asks the plug-in (inactive) to take input port 0 as 4-channel
+    // ambisonic in the given ordering and normalisation.
+    bool requestAmbisonicInput(const clapwire::ambisonic_config_t& config);
     bool hasExtension(const char* id) const;
     bool latency(uint32_t& frames) const;
     bool tail(uint32_t& frames) const;
@@ -86,6 +89,8 @@ public:
     // A value in the parameter's own units, sent as an event at `frame` of
     // the next process call, or through flush when not processing.
     bool queueValue(int32_t index, double value, uint32_t frame = 0);
+    // The last value queued for `index` and not yet sent, if any.
+    bool queuedValue(int32_t index, double& value) const;
     // Sends the queued values through the plug-in's flush now (inactive only).
     bool flush();
 

@@ -177,6 +177,55 @@ struct PluginCalls {
         return true;
     }
 
+    // clap.configurable-audio-ports: a host may ask for the input in either
+    // convention; that sets the input-convention parameter.  The ports stay
+    // one 4-channel ambisonic input and one stereo output.
+    static bool conventionFor(const AudioPortConfigurationRequest& r, InputConvention& convention) {
+        if (r.port_index != 0) return false;
+        if (!r.is_input)
+            return r.channel_count == kOutputChannels && (!r.port_type || std::strcmp(r.port_type, kPortStereo) == 0);
+        if (r.channel_count != kInputChannels || !r.port_type || std::strcmp(r.port_type, kPortAmbisonic) != 0 ||
+            !r.port_details)
+            return false;
+        const auto* config = static_cast<const AmbisonicConfig*>(r.port_details);
+        if (!ambisonicSupported(nullptr, config)) return false;
+        convention = config->ordering == kAmbisonicOrderingAcn ? InputConvention::Ambix : InputConvention::Fuma;
+        return true;
+    }
+    static bool checkRequests(const Plugin* p, const AudioPortConfigurationRequest* r, uint32_t n,
+                              InputConvention& convention, bool& changesInput) {
+        ClapDecoder* d = self(p);
+        if (!d || d->active_.load() || (n > 0 && !r)) return false;
+        convention = d->engine_.inputConvention();
+        changesInput = false;
+        for (uint32_t i = 0; i < n; ++i) {
+            InputConvention c = convention;
+            if (!conventionFor(r[i], c)) return false;
+            if (r[i].is_input) {
+                convention = c;
+                changesInput = true;
+            }
+        }
+        return true;
+    }
+    static bool canApplyConfiguration(const Plugin* p, const AudioPortConfigurationRequest* r, uint32_t n) {
+        InputConvention convention;
+        bool changesInput = false;
+        return checkRequests(p, r, n, convention, changesInput);
+    }
+    static bool applyConfiguration(const Plugin* p, const AudioPortConfigurationRequest* r, uint32_t n) {
+        ClapDecoder* d = self(p);
+        InputConvention convention;
+        bool changesInput = false;
+        if (!d || !d->mainThread("apply_configuration") || !checkRequests(p, r, n, convention, changesInput))
+            return false;
+        if (changesInput && convention != d->engine_.inputConvention()) {
+            d->engine_.setInputConvention(convention);
+            if (d->services_.params) d->services_.params->rescan(d->services_.host, kParamRescanValues | kParamRescanText);
+        }
+        return true;
+    }
+
     // clap.state
     static bool save(const Plugin* p, const OutputStream* stream) {
         ClapDecoder* d = self(p);
@@ -206,6 +255,8 @@ const PluginAudioPorts kAudioPorts = {PluginCalls::portCount, PluginCalls::portI
 const PluginNotePorts kNotePorts = {PluginCalls::notePortCount, PluginCalls::notePortInfo};
 const PluginAmbisonic kAmbisonic = {PluginCalls::ambisonicSupported, PluginCalls::ambisonicConfig};
 const PluginState kState = {PluginCalls::save, PluginCalls::load};
+const PluginConfigurableAudioPorts kConfigurablePorts = {PluginCalls::canApplyConfiguration,
+                                                         PluginCalls::applyConfiguration};
 const PluginLatency kLatency = {PluginCalls::latency};
 const PluginTail kTail = {PluginCalls::tail};
 
@@ -431,6 +482,8 @@ const void* ClapDecoder::extension(const char* id) const {
     if (std::strcmp(id, kExtNotePorts) == 0) return &kNotePorts;
     if (std::strcmp(id, kExtAmbisonic) == 0 || std::strcmp(id, kExtAmbisonicCompat) == 0) return &kAmbisonic;
     if (std::strcmp(id, kExtState) == 0) return &kState;
+    if (std::strcmp(id, kExtConfigurableAudioPorts) == 0 || std::strcmp(id, kExtConfigurableAudioPortsCompat) == 0)
+        return &kConfigurablePorts;
     if (std::strcmp(id, kExtLatency) == 0) return &kLatency;
     if (std::strcmp(id, kExtTail) == 0) return &kTail;
     return guiExtension(id);

@@ -35,6 +35,8 @@ constexpr const char kExtTimerSupport[] = "clap.timer-support";
 constexpr const char kExtPosixFdSupport[] = "clap.posix-fd-support";
 constexpr const char kExtAmbisonic[] = "clap.ambisonic/3";
 constexpr const char kExtAmbisonicCompat[] = "clap.ambisonic.draft/3";
+constexpr const char kExtConfigurableAudioPorts[] = "clap.configurable-audio-ports/1";
+constexpr const char kExtConfigurableAudioPortsCompat[] = "clap.configurable-audio-ports.draft1";
 constexpr const char kExtLog[] = "clap.log";
 constexpr const char kExtThreadCheck[] = "clap.thread-check";
 
@@ -374,6 +376,22 @@ struct HostAmbisonic {
     void (*changed)(const Host* host);
 };
 
+// ---- clap.configurable-audio-ports/1: the host asks for a layout
+struct AudioPortConfigurationRequest {
+    bool is_input;
+    uint32_t port_index;
+    uint32_t channel_count;
+    const char* port_type;
+    const void* port_details;  // an AmbisonicConfig for "ambisonic" ports
+};
+
+struct PluginConfigurableAudioPorts {
+    bool (*can_apply_configuration)(const Plugin* plugin, const AudioPortConfigurationRequest* requests,
+                                    uint32_t request_count);
+    bool (*apply_configuration)(const Plugin* plugin, const AudioPortConfigurationRequest* requests,
+                                uint32_t request_count);
+};
+
 // ---- host services: clap.log, clap.thread-check
 constexpr int32_t kLogDebug = 0;
 constexpr int32_t kLogInfo = 1;
@@ -465,6 +483,13 @@ static_assert(sizeof(PluginTimerSupport) == 8 && sizeof(HostTimerSupport) == 16,
 static_assert(sizeof(PluginPosixFdSupport) == 8 && sizeof(HostPosixFdSupport) == 24, "posix fd support");
 static_assert(sizeof(AmbisonicConfig) == 8 && sizeof(PluginAmbisonic) == 16 && sizeof(HostAmbisonic) == 8,
               "ambisonic");
+static_assert(sizeof(AudioPortConfigurationRequest) == 32 &&
+                  offsetof(AudioPortConfigurationRequest, port_index) == 4 &&
+                  offsetof(AudioPortConfigurationRequest, channel_count) == 8 &&
+                  offsetof(AudioPortConfigurationRequest, port_type) == 16 &&
+                  offsetof(AudioPortConfigurationRequest, port_details) == 24,
+              "audio port configuration request");
+static_assert(sizeof(PluginConfigurableAudioPorts) == 16, "configurable audio ports");
 static_assert(sizeof(HostLog) == 8 && sizeof(HostThreadCheck) == 16, "log and thread check");
 
 }  // namespace clapabi

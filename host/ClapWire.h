@@ -175,6 +175,19 @@ struct ambisonic_t {
     bool (*get_config)(const plugin_t*, bool input, uint32_t port, ambisonic_config_t*);
 };
 
+struct port_request_t {  // configurable-audio-ports
+    bool input;
+    uint32_t port;
+    uint32_t channels;
+    const char* type;
+    const void* details;
+};
+
+struct configurable_ports_t {
+    bool (*can_apply)(const plugin_t*, const port_request_t*, uint32_t count);
+    bool (*apply)(const plugin_t*, const port_request_t*, uint32_t count);
+};
+
 struct istream_t {
     void* ctx;
     int64_t (*read)(const istream_t*, void*, uint64_t);
@@ -308,6 +321,10 @@ static_assert(sizeof(port_info_t) == 288 && offsetof(port_info_t, flags) == 260 
                   offsetof(port_info_t, type) == 272 && offsetof(port_info_t, in_place_pair) == 280,
               "");
 static_assert(sizeof(ports_t) == 16 && sizeof(ambisonic_config_t) == 8 && sizeof(ambisonic_t) == 16, "");
+static_assert(sizeof(port_request_t) == 32 && offsetof(port_request_t, port) == 4 && offsetof(port_request_t, channels) == 8 &&
+                  offsetof(port_request_t, type) == 16 && offsetof(port_request_t, details) == 24 &&
+                  sizeof(configurable_ports_t) == 16,
+              "");
 static_assert(sizeof(istream_t) == 16 && sizeof(ostream_t) == 16 && sizeof(state_t) == 16, "");
 static_assert(sizeof(window_t) == 16 && offsetof(window_t, x11) == 8, "");
 static_assert(sizeof(resize_hints_t) == 12 && offsetof(resize_hints_t, ratio_width) == 4, "");
