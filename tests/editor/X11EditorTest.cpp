@@ -435,4 +435,32 @@ TEST(HostEditorCommand, SnapshotShowsTheWholeEditor) {
     }
     cairo_surface_destroy(s);
 }
+TEST(HostEditorCommand, SnapshotAtTheDefaultsIsTheReferencePicture) {
+    REQUIRE_DISPLAY();
+    // The real module in a real window, read back from the X server.
+    const std::string png = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/host-editor-default.png";
+    std::remove(png.c_str());
+    const std::string command =
+        std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_BUNDLE + " --snapshot " + png + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+    cairo_surface_t* reference = cairo_image_surface_create_from_png(BRISOMEL_REFERENCE_DIR "/vst2-editor-default.png");
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(shot), cairo_image_surface_get_width(reference));
+    ASSERT_EQ(cairo_image_surface_get_height(shot), cairo_image_surface_get_height(reference));
+    const int width = cairo_image_surface_get_width(shot), height = cairo_image_surface_get_height(shot);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                             y * cairo_image_surface_get_stride(shot))[x];
+            const auto b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                             y * cairo_image_surface_get_stride(reference))[x];
+            if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu)) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << png;
+    cairo_surface_destroy(shot);
+    cairo_surface_destroy(reference);
+}
 #endif
