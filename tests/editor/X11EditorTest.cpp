@@ -312,6 +312,48 @@ TEST(EditorInWindow, ARealClickOnTheThirdZoomColumnReadsPush) {
     EXPECT_TRUE(waitFor([&] { return host_window.children().empty(); }, nullptr));
 }
 
+TEST(EditorInWindow, AHostChangeShowsInTheWindowByTheNextIdle) {
+    REQUIRE_DISPLAY();
+    EditorUnderTest t;
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(host_window.window())));
+    const Window child = t.frame()->getPlatformWindowId();
+    ASSERT_NE(child, 0u);
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = host_window.pixels(child);
+        return !before.empty() && at(before, 52, 118) == 0x5E666Au;
+    }, [&] { t.editor->idle(); }));
+    editortest::hostCalls().clear();
+
+    t.effect->setParameter(kRotate, 0.25f);  // the host, as automation plays back
+    t.editor->idle();                         // one tick
+    auto* knob = dynamic_cast<VSTGUI::CAnimKnob*>(t.editor->getControl(kRotate));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->getDisplayedFrame(), 25);
+    EXPECT_EQ(t.label(kRotate), "90.0°");
+    // The window shows the new knob and label, pixel for pixel what the frame drew,
+    // without another tick; the Tilt knob beside it is untouched.
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = host_window.pixels(child);
+        int wrong = 0;
+        for (int y = 50; y < 128; ++y)
+            for (int x = 50; x < 110; ++x)
+                if (at(after, x, y) != t.frame()->getPixel(x, y)) ++wrong;
+        return wrong == 0;
+    }, nullptr));
+    EXPECT_GT(differences(before, after, 50, 50, 110, 110), 100);
+    EXPECT_GT(differences(before, after, 50, 112, 110, 127), 10);
+    EXPECT_EQ(differences(before, after, 135, 50, 195, 127), 0);
+    host_window.writePNG(after, std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/editor-x11-host-rotate.png");
+    // The host heard nothing from the refresh.
+    EXPECT_TRUE(editortest::editCalls().empty());
+    EXPECT_TRUE(editortest::hostCalls().empty());
+    t.editor->close();
+}
+
 TEST(EditorInWindow, AParentThatIsNoWindowGivesOffscreenContent) {
     REQUIRE_DISPLAY();
     EditorUnderTest t;
