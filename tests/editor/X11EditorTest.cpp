@@ -252,6 +252,27 @@ TEST_F(ModuleInWindow, DragWheelAndDoubleClickWithRealInput) {
     plugin->editorClose();
 }
 
+TEST_F(ModuleInWindow, ARealDoubleClickOnTheMSColumnLeavesModeAtMS) {
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(plugin->editorOpen(host_window.window()));
+    ASSERT_TRUE(waitFor([&] { return host_window.hasViewableChild(); }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    // Two presses well inside the window's double-click time and distance.
+    host_window.click(95, 535);
+    host_window.click(96, 535);
+    ASSERT_TRUE(waitFor([&] { return count(vsthost::abi::audioMasterEndEdit) == 2; }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    EXPECT_EQ(plugin->getParameter(0), 1.0f);
+    EXPECT_EQ(plugin->paramDisplay(0), "MS");
+    const auto automate = host.log(vsthost::abi::audioMasterAutomate);
+    ASSERT_EQ(automate.size(), 1u);
+    EXPECT_EQ(automate[0].index, 0);
+    EXPECT_EQ(automate[0].opt, 1.0f);
+    EXPECT_EQ(count(vsthost::abi::audioMasterBeginEdit), 2u);
+    plugin->editorClose();
+}
+
 TEST_F(ModuleInWindow, TheHostDestroyingItsWindowFirstIsSurvived) {
     auto host_window = std::make_unique<HostWindow>(600, 600);
     ASSERT_TRUE(host_window->ok());
