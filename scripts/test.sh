@@ -92,6 +92,12 @@ if stage "build" build-normal build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; the
   run_ctest "tests" ctest-normal --test-dir build -j"$jobs" --timeout 300 || true
 fi
 
+echo "== Debian packages: built, checked by lintian, installed where hosts look, removed"
+if stage "packages" package scripts/package.sh; then
+  sed -n '/^== lintian/,$p' "$logs/package.log" | sed 's/^/   /'
+  stage "install and remove" check-package scripts/check-package.sh || true
+fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 if stage "build" build-asan build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=address,undefined; then
   run_ctest "tests" ctest-asan --test-dir build-asan -j"$jobs" --timeout 600 || true
