@@ -189,21 +189,25 @@ const host_gui_t kGui = {HostCalls::resizeHintsChanged, HostCalls::requestResize
 ClapPlugin* ClapPlugin::self(const host_t* host) { return host ? static_cast<ClapPlugin*>(host->data) : nullptr; }
 
 const void* ClapPlugin::hostExtension(const host_t* host, const char* id) {
-    if (!self(host) || !id) return nullptr;
+    ClapPlugin* p = self(host);
+    if (!p || !id) return nullptr;
+    const HostOffers& o = p->offers_;
     const std::string name(id);
-    if (name == "clap.log") return &kLog;
-    if (name == "clap.thread-check") return &kThreadCheck;
-    if (name == "clap.params") return &kParams;
-    if (name == "clap.state") return &kState;
-    if (name == "clap.timer-support") return &kTimer;
-    if (name == "clap.posix-fd-support") return &kFd;
-    if (name == "clap.gui") return &kGui;
+    if (name == "clap.log") return o.log ? &kLog : nullptr;
+    if (name == "clap.thread-check") return o.threadCheck ? &kThreadCheck : nullptr;
+    if (name == "clap.params") return o.params ? &kParams : nullptr;
+    if (name == "clap.state") return o.state ? &kState : nullptr;
+    if (name == "clap.timer-support") return o.timer ? &kTimer : nullptr;
+    if (name == "clap.posix-fd-support") return o.posixFd ? &kFd : nullptr;
+    if (name == "clap.gui") return o.gui ? &kGui : nullptr;
     return nullptr;
 }
 
-std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::string& error, const std::string& pluginId) {
+std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::string& error, const std::string& pluginId,
+                                             const HostOffers& offers) {
     std::unique_ptr<ClapPlugin> p(new ClapPlugin);
     p->path_ = path;
+    p->offers_ = offers;
     p->mainThread_ = std::this_thread::get_id();
     p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!p->library_) {

@@ -44,12 +44,24 @@ struct Edit {
     bool fromProcess = false;  // pushed from process (else from flush)
 };
 
+// The host services offered to the plug-in; tests withhold some.
+struct HostOffers {
+    bool log = true;
+    bool threadCheck = true;
+    bool params = true;
+    bool state = true;
+    bool timer = true;
+    bool posixFd = true;
+    bool gui = true;
+};
+
 class ClapPlugin {
 public:
     // Loads `path` (a .clap file) and creates the plug-in `pluginId`, or the
     // file's first one when empty.  Null and a one-line reason on failure.
     static std::unique_ptr<ClapPlugin> load(const std::string& path, std::string& error,
-                                            const std::string& pluginId = std::string());
+                                            const std::string& pluginId = std::string(),
+                                            const HostOffers& offers = HostOffers());
     ~ClapPlugin();
     ClapPlugin(const ClapPlugin&) = delete;
     ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -149,6 +161,7 @@ private:
     friend struct HostCalls;
 
     std::string path_;
+    HostOffers offers_;
     void* library_ = nullptr;
     const clapwire::entry_t* entry_ = nullptr;
     bool entryInitialised_ = false;
