@@ -7,7 +7,7 @@
 // describe its ambisonic input.  So: a normalised value v becomes
 // min + v (max - min) (rounded for stepped parameters) and goes to the
 // plug-in as a value event at frame 0 of the next block (or through flush
-// when not processing); and an ambisonic input that is not FuMa is asked to
+// when an editor opens on an inactive plug-in); and an ambisonic input that is not FuMa is asked to
 // become FuMa through configurable-audio-ports, or else converted here.
 #include <algorithm>
 #include <cmath>
@@ -209,6 +209,9 @@ public:
 
     bool hasEditor() override { return plugin_->hasGui(); }
     bool openEditor(unsigned long parent) override {
+        // Values set before, with no block to carry them, go through flush
+        // so the editor opens on them.
+        if (!plugin_->isActive()) plugin_->flush();
         std::string error;
         if (plugin_->openGui(parent, 1.0, error)) return true;
         lastError_ = error;

@@ -452,11 +452,15 @@ bool ClapPlugin::queueValue(int32_t index, double v, uint32_t frame) {
     e.channel = -1;
     e.key = -1;
     e.value = v;
+    queueRaw(e);
+    return true;
+}
+
+void ClapPlugin::queueRaw(const param_value_event_t& e) {
     // Kept in time order, later events after earlier ones of the same frame.
-    auto at = std::upper_bound(queued_.begin(), queued_.end(), frame,
+    auto at = std::upper_bound(queued_.begin(), queued_.end(), e.header.time,
                                [](uint32_t t, const param_value_event_t& x) { return t < x.header.time; });
     queued_.insert(at, e);
-    return true;
 }
 
 bool ClapPlugin::queuedValue(int32_t index, double& v) const {

@@ -101,6 +101,9 @@ public:
     // A value in the parameter's own units, sent as an event at `frame` of
     // the next process call, or through flush when not processing.
     bool queueValue(int32_t index, double value, uint32_t frame = 0);
+    // Any event of at most 56 bytes, as given (tests of a plug-in's event
+    // handling); sent like queued values, by its header's time.
+    void queueRaw(const clapwire::param_value_event_t& event);
     // The last value queued for `index` and not yet sent, if any.
     bool queuedValue(int32_t index, double& value) const;
     // Sends the queued values through the plug-in's flush now (inactive only).

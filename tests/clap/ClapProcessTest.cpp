@@ -1,6 +1,7 @@
 // Audio through the CLAP build against the core chain, bit for bit: both
 // input conventions, odd block sizes, values sent as events, and a value
 // that changes at frame 100 of a 512-frame block.
+#include <cmath>
 #include <string>
 
 #include "ClapTestSupport.h"
@@ -170,6 +171,50 @@ TEST(ClapEvents, InPlaceBuffersGiveTheSameOutput) {
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(bitsOf(shared.channels[0][i]), bitsOf(refLeft[i])) << "frame " << i;
         ASSERT_EQ(bitsOf(shared.channels[1][i]), bitsOf(refRight[i])) << "frame " << i;
+    }
+}
+
+// Events a plug-in must pass over: too short for a value, another event
+// space, a modulation, a gesture, an unknown parameter.  Only the one good
+// value (Rotate 60 at frame 50) is heard.
+TEST(ClapEvents, EventsThatAreNoValueForUsChangeNothing) {
+    auto plugin = loadModule();
+    ASSERT_TRUE(plugin);
+    std::string error;
+    ASSERT_TRUE(plugin->activate(48000.0, 256, error)) << error;
+    auto event = [](uint32_t size, uint32_t time, uint16_t space, uint16_t type, uint32_t param, double value) {
+        clapwire::param_value_event_t e{};
+        e.header = {size, time, space, type, 0};
+        e.param_id = param;
+        e.note_id = -1;
+        e.port = e.channel = e.key = -1;
+        e.value = value;
+        return e;
+    };
+    plugin->queueRaw(event(16, 10, 0, clapwire::kParamValue, kRotate, 90));  // only a header
+    plugin->queueRaw(event(40, 20, 0, clapwire::kParamValue, kRotate, 90));  // cut short
+    plugin->queueRaw(event(56, 30, 3, clapwire::kParamValue, kRotate, 90));  // another space
+    plugin->queueRaw(event(56, 40, 0, clapwire::kParamMod, kRotate, 90));
+    plugin->queueRaw(event(20, 45, 0, clapwire::kGestureBegin, kRotate, 0));
+    plugin->queueRaw(event(56, 50, 0, clapwire::kParamValue, kRotate, 60));  // the good one
+    plugin->queueRaw(event(56, 60, 0, clapwire::kParamValue, 9999, 1));
+    plugin->queueRaw(event(56, 70, 0, clapwire::kParamValue, kMode, std::nan("")));
+    plugin->queueRaw(event(56, 80, 0, 200, kMode, 1));
+
+    const Signal in(256, 8);
+    std::vector<float> left, right;
+    render(*plugin, in, {256}, left, right);
+    double values[10] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0};
+    Decoder reference{};
+    std::vector<float> refLeft(256), refRight(256);
+    applyTo(reference, values);
+    referenceRun(reference, in, true, 0, 50, refLeft, refRight);
+    values[kRotate] = 60;
+    applyTo(reference, values);
+    referenceRun(reference, in, true, 50, 256, refLeft, refRight);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "frame " << i;
+        ASSERT_EQ(bitsOf(right[i]), bitsOf(refRight[i])) << "frame " << i;
     }
 }
 
