@@ -2,6 +2,8 @@
 // row, the title, then the value row; every size comes from the film strips.
 #include "EditorPanels.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 using namespace VSTGUI;
@@ -17,6 +19,23 @@ double widthOf(const CBitmap* b) { return b ? b->getWidth() : 0; }
 double heightOf(const CBitmap* b) { return b ? b->getHeight() : 0; }
 
 }  // namespace
+
+bool allImagesLoaded(const EditorImages& images) {
+    for (const CBitmap* b : {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4})
+        if (!b || !b->isLoaded()) return false;
+    return true;
+}
+
+void reportMissingImages(const EditorImages& images, const std::string& folder) {
+    static std::atomic<bool> reported{false};
+    if (allImagesLoaded(images) || reported.exchange(true)) return;
+    if (folder.empty())
+        std::fprintf(stderr, "Brisomel editor: no images: %s is not inside a bundle with a Resources folder\n",
+                     getModulePath().c_str());
+    else
+        std::fprintf(stderr, "Brisomel editor: images missing in %s; the editor shows its controls without them\n",
+                     folder.c_str());
+}
 
 const CColor EditorPanels::kValueTextColor(255, 255, 255, 255);
 const CColor EditorPanels::kValueBackColor(94, 102, 106, 255);

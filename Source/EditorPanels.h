@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "EditController.h"
 #include "EditorParameterIndex.h"
@@ -23,6 +24,13 @@ struct EditorImages {
     VSTGUI::CBitmap* mode2 = nullptr;      // Mode (XY, MS)
     VSTGUI::CBitmap* mode4 = nullptr;      // Zoom Method (four positions)
 };
+
+// True when every strip loaded.
+bool allImagesLoaded(const EditorImages& images);
+// When a strip did not load, writes one line to stderr naming the folder the
+// editor looked in (or, with no folder, the module that has none), once per
+// process; the editor then opens without the missing images.
+void reportMissingImages(const EditorImages& images, const std::string& folder);
 
 class EditorPanels : public VSTGUI::CControlListener {
 public:
