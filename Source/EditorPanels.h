@@ -8,7 +8,7 @@
 #include <string>
 
 #include "EditController.h"
-#include "EditorParameterIndex.h"
+#include "Parameters.h"
 #include "vstgui.h"
 
 namespace brisomel {
@@ -34,7 +34,7 @@ void reportMissingImages(const EditorImages& images, const std::string& folder);
 
 class EditorPanels : public VSTGUI::CControlListener {
 public:
-    static constexpr int32_t kMaxControls = kEditNumEngineParams;
+    static constexpr int32_t kMaxControls = kNumEngineParams;
     static constexpr int32_t kKnobFrames = 101;
 
     explicit EditorPanels(EditController& controller);

@@ -63,7 +63,7 @@ bool MyEditor::build(void* parent) {
         bitmap->forget();
 
     frame = newFrame;
-    for (int32_t index = 0; index < brisomel::kEditNumParams; ++index) setParameter(index, effect->getParameter(index));
+    for (int32_t index = 0; index < brisomel::kNumParams; ++index) setParameter(index, effect->getParameter(index));
     return true;
 }
 

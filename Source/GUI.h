@@ -48,7 +48,7 @@ public:
 
 private:
     bool build(void* parent);
-    static bool inRange(int32_t index) { return index >= 0 && index < brisomel::kEditNumParams; }
+    static bool inRange(int32_t index) { return index >= 0 && index < brisomel::kNumParams; }
 
     // brisomel::EditController, over the effect.
     void performEdit(int32_t index, float normalised) override;
