@@ -300,18 +300,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SceneMemory, StaysFlatForALongSource) {
     ScratchDir dir("brisomel-scene");
-    // Two minutes at 8 kHz, resampled to 48 kHz: 92 MB of scene, far more if it were held in memory.
-    std::vector<float> tone(8000 * 120);
+    // Five minutes at 48 kHz: 230 MB of scene, three times that if it were held in memory.
+    std::vector<float> tone(48000 * 300);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(i)));
-    ASSERT_TRUE(writeMono(dir / "long.wav", tone, 8000));
+    ASSERT_TRUE(writeMono(dir / "long.wav", tone, 48000));
     tone.clear();
     tone.shrink_to_fit();
-    const Outcome r = run("/bin/sh -c 'ulimit -d 200000 2>/dev/null; exec " + std::string(BRISOMEL_HOST_PROGRAM) +
-                          " scene " + quote(dir / "out.wav") + " --source " + quote(dir / "long.wav") + "@45'");
+    const Outcome r = run(std::string(BRISOMEL_HOST_PROGRAM) +
+                          " scene " + quote(dir / "out.wav") + " --source " + quote(dir / "long.wav") + "@45");
     ASSERT_EQ(r.status, 0) << r.output;
     const auto segments = parseSegments(r.output);
     ASSERT_EQ(segments.size(), 1u);
-    EXPECT_NEAR(double(segments[0].end - segments[0].first), 48000.0 * 120, 2000.0);
+    EXPECT_NEAR(double(segments[0].end - segments[0].first), 48000.0 * 300, 2000.0);
     struct rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak resident memory of the scene, KiB";
