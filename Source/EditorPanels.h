@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "EditController.h"
-#include "EditorParameterIndex.h"
+#include "Parameters.h"
 #include "vstgui.h"
 
 namespace brisomel {
@@ -24,9 +25,16 @@ struct EditorImages {
     VSTGUI::CBitmap* mode4 = nullptr;      // Zoom Method (four positions)
 };
 
+// True when every strip loaded.
+bool allImagesLoaded(const EditorImages& images);
+// When a strip did not load, writes one line to stderr naming the folder the
+// editor looked in (or, with no folder, the module that has none), once per
+// process; the editor then opens without the missing images.
+void reportMissingImages(const EditorImages& images, const std::string& folder);
+
 class EditorPanels : public VSTGUI::CControlListener {
 public:
-    static constexpr int32_t kMaxControls = kEditNumEngineParams;
+    static constexpr int32_t kMaxControls = kNumEngineParams;
     static constexpr int32_t kKnobFrames = 101;
 
     explicit EditorPanels(EditController& controller);
