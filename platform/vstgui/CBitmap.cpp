@@ -60,11 +60,14 @@ CBitmap::CBitmap(const CResourceDescription& description) : description_(descrip
     if (!directory.empty() && isPlainFileName(description_.getName())) load(directory + "/" + description_.getName());
 }
 
-CBitmap::CBitmap(const CResourceDescription& description, const std::string& path) : description_(description) {
+CBitmap::CBitmap(const CResourceDescription& description, const std::string& path, double scale)
+    : description_(description), scale_(scale >= 1.0 && scale <= 4.0 ? scale : 1.0) {
     load(path);
 }
 
-CBitmap* CBitmap::fromFile(const std::string& path) { return new CBitmap(CResourceDescription(baseNameOf(path)), path); }
+CBitmap* CBitmap::fromFile(const std::string& path, double scale) {
+    return new CBitmap(CResourceDescription(baseNameOf(path)), path, scale);
+}
 
 void CBitmap::load(const std::string& path) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
@@ -80,8 +83,8 @@ CBitmap::~CBitmap() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
-double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
+double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) / scale_ : 0; }
 
-double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) / scale_ : 0; }
 
 }  // namespace VSTGUI

@@ -24,11 +24,15 @@ private:
 class CBitmap : public CBaseObject {
 public:
     explicit CBitmap(const CResourceDescription& description);
-    // An image loaded from an explicit file path (tools and tests).
-    static CBitmap* fromFile(const std::string& path);
+    // An image loaded from an explicit file path.  `scale` is its pixels per
+    // view unit (2 for art drawn at twice the size): it reports its size in
+    // view units and is drawn at that size.
+    static CBitmap* fromFile(const std::string& path, double scale = 1.0);
 
+    // Size in view units (pixels / scale); 0 when the image did not load.
     double getWidth() const;
     double getHeight() const;
+    double getScale() const { return scale_; }
     bool isLoaded() const { return surface_ != nullptr; }
     const CResourceDescription& getResourceDescription() const { return description_; }
     cairo_surface_t* getSurface() const { return surface_; }
@@ -37,11 +41,12 @@ protected:
     ~CBitmap() override;
 
 private:
-    CBitmap(const CResourceDescription& description, const std::string& path);
+    CBitmap(const CResourceDescription& description, const std::string& path, double scale);
     void load(const std::string& path);
 
     CResourceDescription description_;
     cairo_surface_t* surface_ = nullptr;
+    double scale_ = 1.0;
 };
 
 // The folder images are read from: the bundle's Contents/Resources/, found
