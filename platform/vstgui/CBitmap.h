@@ -2,6 +2,7 @@
 // and held as a cairo image surface.  A bitmap that did not load is 0 × 0.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "VSTGUIBase.h"
@@ -53,6 +54,9 @@ private:
 // from the location of the module that contains the kit.  Empty when the
 // module does not sit in a bundle.
 std::string getResourceDirectory();
+// How many decoded images the bitmaps share now (each file is decoded once
+// while any bitmap shows it, and released with the last).
+size_t sharedImageCount();
 // The resolved path of the module (shared object or executable) that
 // contains the kit; empty when it cannot be found.
 std::string getModulePath();

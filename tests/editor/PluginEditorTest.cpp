@@ -367,3 +367,22 @@ TEST(PluginEditor, WithoutImagesItStillOpensAndWorks) {
     EXPECT_NEAR(t.editor.responseView()->curves().frontAzimuth, 90.0, 1e-9);
     EXPECT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-no-images.png"));
 }
+
+TEST(PluginEditor, StripsAreDecodedOnceAndSharedAmongOpenEditors) {
+    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+    {
+        PluginEditorUnderTest a, b, big;
+        ASSERT_TRUE(a.editor.openOffscreen());
+        ASSERT_TRUE(b.editor.openOffscreen());
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
+        EXPECT_EQ(a.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface(),
+                  b.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface());
+        big.editor.setScale(2);
+        ASSERT_TRUE(big.editor.openOffscreen());
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 14u);  // the 2x art besides
+        a.editor.close();
+        b.editor.close();
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
+    }
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+}
