@@ -120,7 +120,9 @@ TEST(PluginEditorInWindow, AtScaleTwoARealClickAtTwiceTheCoordinatesSetsTheConve
     EXPECT_EQ(height, 1200);
     ASSERT_TRUE(waitFor([&] { return host.viewable(child); }, [&] { t.editor.idle(); }));
     // The window shows the frame's device pixels: the Mode label's grey at (2 × 52, 2 × 575).
-    ASSERT_TRUE(waitFor([&] { return host.pixel(child, 104, 1150) == 0x5E666Au; }, [&] { t.editor.idle(); }));
+    // The window shows the frame's device pixels: the Rotate label's grey at (2 × 52, 2 × 118).
+    // (Only the part on a 1280 × 1024 screen can be read back.)
+    ASSERT_TRUE(waitFor([&] { return host.pixel(child, 104, 236) == 0x5E666Au; }, [&] { t.editor.idle(); }));
 
     host.click(child, 2 * 345, 2 * 80);  // the right column of the convention switch
     ASSERT_TRUE(waitFor([&] { return t.controller.calls.size() >= 3; }, [&] { t.editor.idle(); }));
