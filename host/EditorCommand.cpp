@@ -7,6 +7,7 @@
 //                        [--set NAME=V]... [--print-params]
 #include "Command.h"
 #include "HostedPlugin.h"
+#include "SafeOutput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -107,8 +108,13 @@ int channelShift(unsigned long mask) {
     return shift;
 }
 
-// Reads the window's pixels from the server (children included) into a PNG.
-bool saveWindow(Display* display, Window window, int width, int height, const std::string& path) {
+cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
+    return hostout::writeAllTo(*static_cast<const int*>(closure), data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                 : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Reads the window's pixels from the server (children included) into a PNG on `fd`.
+bool saveWindow(Display* display, Window window, int width, int height, int fd) {
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
     if (!image) return false;
@@ -127,7 +133,7 @@ bool saveWindow(Display* display, Window window, int width, int height, const st
     }
     cairo_surface_mark_dirty(surface);
     XDestroyImage(image);
-    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_surface_write_to_png_stream(surface, &writeToFd, &fd) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return ok;
 }
@@ -156,6 +162,19 @@ int runEditor(int argc, char** argv) {
         std::fprintf(stderr, "editor: the plug-in has no editor\n");
         return 1;
     }
+    // The snapshot's file is checked before anything is shown: never the plug-in or its bundle.
+    std::unique_ptr<hostout::SafeOutput> snapshot;
+    if (!o.snapshot.empty()) {
+        snapshot = hostout::SafeOutput::create(o.snapshot,
+                                               {{plugin->modulePath(), "the plug-in's module"},
+                                                {plugin->bundlePath(), "the plug-in's bundle", true}},
+                                               error);
+        if (!snapshot) {
+            std::fprintf(stderr, "editor: %s\n", hostplug::printable(error).c_str());
+            return 1;
+        }
+    }
+    std::FILE* report = hostout::messages();
     // Some plug-ins know their size only once open: ask now for a first
     // guess, open the editor, then ask again and fit the window to it.
     int width = 0, height = 0;
@@ -207,9 +226,9 @@ int runEditor(int argc, char** argv) {
     }
     if (opened && !sized)
         std::fprintf(stderr, "editor: the plug-in's editor reports no size, even once open\n");
-    std::printf("editor window 0x%lx %dx%d%s\n", static_cast<unsigned long>(window), width, height,
+    std::fprintf(report, "editor window 0x%lx %dx%d%s\n", static_cast<unsigned long>(window), width, height,
                 opened ? "" : " (the plug-in refused to open)");
-    std::fflush(stdout);
+    std::fflush(report);
 
     const auto start = std::chrono::steady_clock::now();
     bool running = opened && sized;
@@ -233,11 +252,15 @@ int runEditor(int argc, char** argv) {
     if (opened && sized && !o.snapshot.empty()) {
         plugin->idleEditor();
         XSync(display, False);
-        if (saveWindow(display, window, width, height, o.snapshot)) {
-            std::printf("snapshot %s\n", o.snapshot.c_str());
-        } else {
-            std::fprintf(stderr, "editor: cannot write %s\n", o.snapshot.c_str());
+        std::string why;
+        if (!saveWindow(display, window, width, height, snapshot->fd())) {
+            std::fprintf(stderr, "editor: cannot write %s; it is left as it was\n", o.snapshot.c_str());
             status = 1;
+        } else if (!snapshot->commit(why)) {
+            std::fprintf(stderr, "editor: %s; the old file is left as it was\n", why.c_str());
+            status = 1;
+        } else {
+            std::fprintf(report, "snapshot %s\n", snapshot->toStandardOutput() ? "standard output" : o.snapshot.c_str());
         }
     }
     if (opened) plugin->closeEditor();
@@ -247,14 +270,14 @@ int runEditor(int argc, char** argv) {
     if (o.printParams) {
         for (const hostplug::EditEvent& e : plugin->editEvents()) {
             if (e.kind == hostplug::EditEvent::Kind::Begin)
-                std::printf("begin edit %" PRId32 "\n", e.index);
+                std::fprintf(report, "begin edit %" PRId32 "\n", e.index);
             else if (e.kind == hostplug::EditEvent::Kind::End)
-                std::printf("end edit %" PRId32 "\n", e.index);
+                std::fprintf(report, "end edit %" PRId32 "\n", e.index);
             else
-                std::printf("automate %" PRId32 " %.6g\n", e.index, e.value);
+                std::fprintf(report, "automate %" PRId32 " %.6g\n", e.index, e.value);
         }
         for (int32_t i = 0; i < plugin->parameterCount(); ++i)
-            std::printf("parameter %" PRId32 " \"%s\" %.6g \"%s\"\n", i,
+            std::fprintf(report, "parameter %" PRId32 " \"%s\" %.6g \"%s\"\n", i,
                         hostplug::printable(plugin->parameterName(i)).c_str(), plugin->parameterValue(i),
                         hostplug::printable(plugin->parameterDisplay(i)).c_str());
     }
