@@ -18,6 +18,7 @@ namespace brisomel {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kTurn = 360;  // degrees in a full turn
 
 double radiansOf(double degrees) { return degrees / 180.0 * kPi; }
 
@@ -80,7 +81,7 @@ ResponseCurves computeResponse(const ResponseSettings& settings, int32_t points)
     Decoder d = decoderFor(settings);
     const double w = 1.0 / std::sqrt(2.0);  // W carries the pressure with a 1/sqrt(2) weight
     for (int32_t i = 0; i < points; ++i) {
-        const double azimuth = -180.0 + 360.0 * i / points;
+        const double azimuth = kTurn * i / points - kTurn / 2;
         double W = w, X = std::cos(radiansOf(azimuth)), Y = std::sin(radiansOf(azimuth)), Z = 0;
         d.outputL = d.outputR = 0;
         d.stereoDecoder(W, X, Y, Z);

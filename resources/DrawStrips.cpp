@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FilmStrip.h"
+#include "Parameters.h"
 
 namespace {
 
@@ -261,12 +262,10 @@ int main(int argc, char** argv) {
     const KnobStyle red{270, false, kRed, kRed};
     const KnobStyle blue{270, false, kBlue, kBlue};
     const KnobStyle redBlue{270, true, kBlue, kRed};
-    static const char* const modes[] = {"XY", "MS"};
-    static const char* const zooms[] = {"Dominance", "Press", "Push", "Focus"};
-    static const char* const conventions[] = {"ambiX", "FuMa"};
-    const SwitchArt mode2{modes, false};
-    const SwitchArt mode4{zooms, true};
-    const SwitchArt convention{conventions, true};
+    // The switches' words are the parameter table's choices.
+    const SwitchArt mode2{brisomel::parameterInfo(brisomel::kMode).choices, false};
+    const SwitchArt mode4{brisomel::parameterInfo(brisomel::kZoomMethod).choices, true};
+    const SwitchArt convention{brisomel::parameterInfo(brisomel::kInputConvention).choices, true};
     bool ok = true;
     ok &= writeStrip(folder, "360_knob.png", kKnobFrames, scale, knobFrame, &turn);
     ok &= writeStrip(folder, "red_knob.png", kKnobFrames, scale, knobFrame, &red);
