@@ -131,6 +131,8 @@ bool saveWindow(Display* display, Window window, int width, int height, int fd) 
 int runEditor(int argc, char** argv) {
     Options o;
     if (const int status = parse(argc, argv, o)) return status;
+    // A snapshot to standard output owns it before the plug-in can print anything there.
+    if (hostout::isStandardOutput(o.snapshot)) hostout::reserveStandardOutput();
     std::string error;
     auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
