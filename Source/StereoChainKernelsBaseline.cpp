@@ -18,11 +18,12 @@ constexpr int kLanes = 2;
 typedef double Doubles __attribute__((vector_size(16)));
 
 #if defined(__SSE2__)
+// Two floats as one unaligned 64-bit load and store.
 inline __attribute__((always_inline)) Doubles loadLanes(const float* from) {
-    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(from))));
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(from))));
 }
 inline __attribute__((always_inline)) void storeLanes(const Doubles& from, float* to) {
-    _mm_store_sd(reinterpret_cast<double*>(to), _mm_castps_pd(_mm_cvtpd_ps(from)));
+    _mm_storel_epi64(reinterpret_cast<__m128i_u*>(to), _mm_castps_si128(_mm_cvtpd_ps(from)));
 }
 #else
 typedef float Floats __attribute__((vector_size(8)));

@@ -5,7 +5,7 @@
 // one run; the closing table divides each row by the floors and by the
 // per-sample chain.  A second plug-in module (another build type of the same
 // sources, named by BRISOMEL_BENCH_OTHER_MODULE and _LABEL) is timed in the
-// same run beside this build's.
+// same run beside this build's (BRISOMEL_BENCH_LABEL names this build).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -147,7 +147,9 @@ struct Build {
 };
 
 const Build& thisBuild() {
-    static const Build build{BRISOMEL_BUILD_TYPE, BRISOMEL_MODULE};
+    static const Build build{std::getenv("BRISOMEL_BENCH_LABEL") ? std::getenv("BRISOMEL_BENCH_LABEL")
+                                                                 : BRISOMEL_BUILD_TYPE,
+                             BRISOMEL_MODULE};
     return build;
 }
 
