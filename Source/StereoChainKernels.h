@@ -40,7 +40,7 @@ BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w
     constexpr StageSet S = stageSetOf(Index);
     T W, X, Y, Z{};
     load(w, W);
-    if constexpr (S.scaleW) W = W * kAmbixWScale;
+    W = W * k.wScale;  // exact for 1.0: W as it comes
     load(x, X);
     load(y, Y);
     if constexpr (S.readsZ()) load(z, Z);
