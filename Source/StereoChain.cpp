@@ -50,6 +50,8 @@ using DecodeFn = void (*)(const ChainCoefficients&, const Sample* const*, int, f
                           double&);
 
 constexpr int kZoomStages = 5;
+constexpr std::size_t kFieldCombinations = 8 * kZoomStages;
+constexpr std::size_t kDecodeCombinations = 8;
 
 namespace baseline {
 #define BRISOMEL_KERNEL_TARGET
@@ -117,6 +119,11 @@ StereoChain::StereoChain(KernelInstructions instructions)
 #endif
 }
 
+void StereoChain::setInputScaling(InputScaling scaling) {
+    scaling_ = scaling;
+    selectKernels();
+}
+
 void StereoChain::refresh(const Decoder& s) {
     // The same tests as the chain: NaN runs its stage, -0.0 does not.
     stages_.rotate = s.Rotate != 0.0;
@@ -162,10 +169,11 @@ void StereoChain::refresh(const Decoder& s) {
 void StereoChain::selectKernels() {
     const int field = (stages_.rotate ? 1 : 0) + (stages_.tilt ? 2 : 0) + (stages_.tumble ? 4 : 0) +
                       8 * static_cast<int>(stages_.zoom);
-    field_ = field == 0 ? nullptr : fieldTable_[field];
+    const int scaled = scaling_ == InputScaling::AmbixW ? 1 : 0;
+    field_ = field == 0 ? nullptr : fieldTable_[scaled * static_cast<int>(kFieldCombinations) + field];
     const int decode =
         (stages_.rear ? 1 : 0) + (stages_.high ? 2 : 0) + (stages_.decode == DecodeStage::MS ? 4 : 0);
-    decodeFloat_ = floatDecodeTable_[decode];
+    decodeFloat_ = floatDecodeTable_[scaled * static_cast<int>(kDecodeCombinations) + decode];
     decodeDouble_ = doubleDecodeTable_[decode];
 }
 
@@ -215,10 +223,13 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
     }
     if (end - begin < kShortRun) {
         // Too few frames to repay a kernel's set-up: frame by frame.
+        const bool scaled = scaling_ == InputScaling::AmbixW;
         double l = outputL;
         double r = outputR;
         for (int i = begin; i < end; ++i) {
-            runFrame(inputs[0][i], inputs[1][i], inputs[2][i], inputs[3][i], l, r);
+            double W = inputs[0][i];
+            if (scaled) W = W * kAmbixWScale;
+            runFrame(W, inputs[1][i], inputs[2][i], inputs[3][i], l, r);
             left[i] = static_cast<float>(l);
             right[i] = static_cast<float>(r);
         }
@@ -246,6 +257,9 @@ void StereoChain::processThroughScratch(const float* const* inputs, float* left,
     }
 }
 
-void StereoChain::processFrame(double W, double X, double Y, double Z) { runFrame(W, X, Y, Z, outputL, outputR); }
+void StereoChain::processFrame(double W, double X, double Y, double Z) {
+    if (scaling_ == InputScaling::AmbixW) W = W * kAmbixWScale;
+    runFrame(W, X, Y, Z, outputL, outputR);
+}
 
 }  // namespace brisomel

@@ -38,6 +38,19 @@ struct ChainStages {
     bool high = false;
 };
 
+// How the W input reaches the chain.  None: as it comes (W X Y Z with W at
+// 1/sqrt(2), the chain's own convention).  AmbixW: W comes at full gain (SN3D)
+// and each sample is widened to double and multiplied by kAmbixWScale, the
+// product kept in double, so the chain sees what the W-at-1/sqrt(2) form of
+// the same sound field gives it.  (The channel order is the caller's: it
+// hands W, X, Y, Z whatever order the host's channels come in.)
+enum class InputScaling : int { None, AmbixW };
+
+// The double nearest to 1/sqrt(2).  Not kInvRoot2, which is the quotient
+// 1 / 1.4142135623730951 that the formulas use, one unit in the last place
+// lower.
+inline constexpr double kAmbixWScale = 0.7071067811865476;
+
 // Which instructions the kernels use.  Both sets give the same bits; the
 // wider one carries more frames per instruction.
 enum class KernelInstructions : int { Baseline, Avx2 };
@@ -54,6 +67,11 @@ public:
 
     KernelInstructions instructions() const { return instructions_; }
 
+    // Applies from the next frame processed (process, processBlock and
+    // processFrame alike).  None until set.
+    void setInputScaling(InputScaling scaling);
+    InputScaling inputScaling() const { return scaling_; }
+
     // Takes the settings of `settings` (only its ten settings are read).  A
     // stage's coefficients are recomputed when the bits of its setting differ
     // from those last seen, and always for a NaN setting.
@@ -65,6 +83,7 @@ public:
     void process(const float* const* inputs, float* left, float* right, int begin, int end);
 
     // One frame in double precision; leaves its result in outputL/outputR.
+    // With AmbixW, W is multiplied by kAmbixWScale first.
     void processFrame(double W, double X, double Y, double Z);
 
     // A whole block, with the settings looked up once per frame: `version(i)`
@@ -98,6 +117,9 @@ private:
                                                          int begin, int end);
 
     KernelInstructions instructions_;
+    InputScaling scaling_ = InputScaling::None;
+    // The kernels that read the inputs come once per scaling, the tables
+    // holding them one scaling after the other.
     const FieldKernel* fieldTable_;
     const FloatDecodeKernel* floatDecodeTable_;
     const DoubleDecodeKernel* doubleDecodeTable_;

@@ -9,7 +9,7 @@
 
 // ---- Field stages: turns and zoom, float inputs to double components -----
 
-template <bool Rotate, bool Tilt, bool Tumble, ZoomStage Zoom>
+template <bool ScaleW, bool Rotate, bool Tilt, bool Tumble, ZoomStage Zoom>
 BRISOMEL_KERNEL_TARGET void fieldKernel(const ChainCoefficients& coefficients, const float* const* in, int begin, double* const* out,
                  int n) {
     const ChainCoefficients k = coefficients;
@@ -23,6 +23,7 @@ BRISOMEL_KERNEL_TARGET void fieldKernel(const ChainCoefficients& coefficients, c
     double* Z = out[3];
     for (int i = 0; i < n; ++i) {
         double w0 = w[i];
+        if constexpr (ScaleW) w0 = w0 * kAmbixWScale;
         double x0 = x[i];
         double y0 = y[i];
         double z0 = z[i];
@@ -46,7 +47,7 @@ BRISOMEL_KERNEL_TARGET void fieldKernel(const ChainCoefficients& coefficients, c
 
 // ---- Decoder and feeds: components to the two float outputs ----------------
 
-template <class Sample, DecodeStage Mode, bool Rear, bool High>
+template <class Sample, bool ScaleW, DecodeStage Mode, bool Rear, bool High>
 BRISOMEL_KERNEL_TARGET void decodeKernel(const ChainCoefficients& coefficients, const Sample* const* in, int begin, float* left,
                   float* right, int n, double& lastL, double& lastR) {
     const ChainCoefficients k = coefficients;
@@ -57,7 +58,8 @@ BRISOMEL_KERNEL_TARGET void decodeKernel(const ChainCoefficients& coefficients, 
     double l = lastL;
     double r = lastR;
     for (int i = 0; i < n; ++i) {
-        const double W = w[i];
+        double W = w[i];
+        if constexpr (ScaleW) W = W * kAmbixWScale;
         const double X = x[i];
         const double Y = y[i];
         if constexpr (Mode == DecodeStage::XY) {
@@ -78,18 +80,20 @@ BRISOMEL_KERNEL_TARGET void decodeKernel(const ChainCoefficients& coefficients, 
 
 // ---- Kernel tables, indexed by stage combination ---------------------------
 
-// Index: rotate + 2 tilt + 4 tumble + 8 zoom stage.
+// Index: rotate + 2 tilt + 4 tumble + 8 zoom stage, plus 40 when W is scaled.
 template <std::size_t... I>
 constexpr std::array<FieldFn, sizeof...(I)> makeFieldTable(std::index_sequence<I...>) {
-    return {{&fieldKernel<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, static_cast<ZoomStage>(I / 8)>...}};
+    return {{&fieldKernel<(I / kFieldCombinations) != 0, (I & 1) != 0, (I & 2) != 0, (I & 4) != 0,
+                          static_cast<ZoomStage>((I % kFieldCombinations) / 8)>...}};
 }
-constexpr auto kFieldKernels = makeFieldTable(std::make_index_sequence<8 * kZoomStages>{});
+constexpr auto kFieldKernels = makeFieldTable(std::make_index_sequence<2 * kFieldCombinations>{});
 
-// Index: rear + 2 high + 4 (mode is MS).
+// Index: rear + 2 high + 4 (mode is MS), plus 8 when W is scaled (float
+// inputs only: the double kernels read components the field stage made).
 template <class Sample, std::size_t... I>
 constexpr std::array<DecodeFn<Sample>, sizeof...(I)> makeDecodeTable(std::index_sequence<I...>) {
-    return {{&decodeKernel<Sample, (I & 4) != 0 ? DecodeStage::MS : DecodeStage::XY, (I & 1) != 0,
-                           (I & 2) != 0>...}};
+    return {{&decodeKernel<Sample, (I / kDecodeCombinations) != 0,
+                           (I & 4) != 0 ? DecodeStage::MS : DecodeStage::XY, (I & 1) != 0, (I & 2) != 0>...}};
 }
-constexpr auto kFloatDecodeKernels = makeDecodeTable<float>(std::make_index_sequence<8>{});
-constexpr auto kDoubleDecodeKernels = makeDecodeTable<double>(std::make_index_sequence<8>{});
+constexpr auto kFloatDecodeKernels = makeDecodeTable<float>(std::make_index_sequence<2 * kDecodeCombinations>{});
+constexpr auto kDoubleDecodeKernels = makeDecodeTable<double>(std::make_index_sequence<kDecodeCombinations>{});

@@ -219,11 +219,17 @@ struct Block {
     const float* input[4] = {};
 };
 
+// The double nearest to 1/sqrt(2): W at full gain (ambiX) times this, in
+// double, is the chain's W.
+constexpr double kFullGainW = 0.7071067811865476;
+
 // What the plug-in would emit for one frame: the reference chain on copies
-// of the widened inputs, outputs rounded to float.
+// of the widened inputs (W taken at full gain when `fullGainW`), outputs
+// rounded to float.
 inline void referenceFrame(Decoder& d, const std::vector<std::vector<float>>& in, int i, float& left,
-                           float& right) {
+                           float& right, bool fullGainW = false) {
     double W = in[0][i];
+    if (fullGainW) W = static_cast<double>(in[0][i]) * kFullGainW;
     double X = in[1][i];
     double Y = in[2][i];
     double Z = in[3][i];

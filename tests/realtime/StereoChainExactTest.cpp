@@ -11,6 +11,7 @@
 #include "ChainCases.h"
 #include "StereoChain.h"
 
+using brisomel::InputScaling;
 using brisomel::KernelInstructions;
 using brisomel::StereoChain;
 using namespace chaincases;
@@ -54,6 +55,7 @@ bool sameDouble(double expected, double actual) {
 }
 
 const char* nameOf(KernelInstructions set) { return set == KernelInstructions::Avx2 ? "Avx2" : "Baseline"; }
+const char* nameOf(InputScaling scaling) { return scaling == InputScaling::AmbixW ? "AmbixW" : "Unscaled"; }
 
 #define SKIP_UNLESS_SUPPORTED(set)                                                   \
     if (!StereoChain::supports(set)) GTEST_SKIP() << nameOf(set) << " not on this processor"
@@ -64,13 +66,15 @@ int runLength(Generator& g) {
     return 1 + g.below(600);
 }
 
-class RandomRuns : public ::testing::TestWithParam<std::tuple<uint64_t, KernelInstructions>> {};
+class RandomRuns : public ::testing::TestWithParam<std::tuple<uint64_t, KernelInstructions, InputScaling>> {};
 
 // Runs of frames, each with settings changed at random (sometimes not at
 // all, sometimes back to settings seen earlier, so the cached coefficients
 // are both reused and replaced).
 TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
     const KernelInstructions set = std::get<1>(GetParam());
+    const InputScaling scaling = std::get<2>(GetParam());
+    const bool fullGainW = scaling == InputScaling::AmbixW;
     SKIP_UNLESS_SUPPORTED(set);
     Generator g(std::get<0>(GetParam()));
     const int frames = 6000;
@@ -81,6 +85,7 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
     std::vector<Decoder> earlier;
     Decoder reference{};
     StereoChain chain(set);
+    chain.setInputScaling(scaling);
     Outputs expected(frames);
     Outputs actual(frames);
 
@@ -94,7 +99,8 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
         earlier.push_back(settings);
 
         copySettings(settings, reference);
-        for (int i = begin; i < end; ++i) referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+        for (int i = begin; i < end; ++i)
+            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i], fullGainW);
 
         chain.refresh(settings);
         chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
@@ -105,9 +111,11 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomRuns,
                          ::testing::Combine(::testing::Range<uint64_t>(1, 41),
-                                            ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2)),
+                                            ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2),
+                                            ::testing::Values(InputScaling::None, InputScaling::AmbixW)),
                          [](const auto& param) {
-                             return std::string(nameOf(std::get<1>(param.param))) + "_seed" +
+                             return std::string(nameOf(std::get<1>(param.param))) + "_" +
+                                    nameOf(std::get<2>(param.param)) + "_seed" +
                                     std::to_string(std::get<0>(param.param));
                          });
 
@@ -120,6 +128,28 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EachInstructionSet,
                          ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2),
                          [](const auto& param) { return std::string(nameOf(param.param)); });
 
+// The same, once with W as it comes and once with W at full gain.
+class EachKernelAndScaling : public ::testing::TestWithParam<std::tuple<KernelInstructions, InputScaling>> {
+protected:
+    void SetUp() override { SKIP_UNLESS_SUPPORTED(set()); }
+    KernelInstructions set() const { return std::get<0>(GetParam()); }
+    InputScaling scaling() const { return std::get<1>(GetParam()); }
+    bool fullGainW() const { return scaling() == InputScaling::AmbixW; }
+    StereoChain makeChain() const {
+        StereoChain chain(set());
+        chain.setInputScaling(scaling());
+        return chain;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EachKernelAndScaling,
+                         ::testing::Combine(::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2),
+                                            ::testing::Values(InputScaling::None, InputScaling::AmbixW)),
+                         [](const auto& param) {
+                             return std::string(nameOf(std::get<0>(param.param))) + "_" +
+                                    nameOf(std::get<1>(param.param));
+                         });
+
 // A chain asked for a set runs it when the processor has it.
 TEST_P(EachInstructionSet, ChainRunsTheSetAskedFor) {
     StereoChain chain(GetParam());
@@ -128,8 +158,7 @@ TEST_P(EachInstructionSet, ChainRunsTheSetAskedFor) {
 
 // Every combination of the seven stages, each switched on by a random
 // setting and off by +0.0, -0.0 or (zoom, decoder) a selector outside its set.
-TEST_P(EachInstructionSet, EveryCombinationMatchesTheReferenceChain) {
-    const KernelInstructions set = GetParam();
+TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
     Generator g(2024);
     const int frames = 700;
     const int runEnds[] = {1, 4, 67, 200, 513, frames};
@@ -163,7 +192,7 @@ TEST_P(EachInstructionSet, EveryCombinationMatchesTheReferenceChain) {
                     // has outputs of its own to repeat.
                     Decoder before = startSettings();
                     Decoder reference{};
-                    StereoChain chain(set);
+                    StereoChain chain = makeChain();
                     Outputs expected(frames);
                     Outputs actual(frames);
                     int begin = 0;
@@ -171,7 +200,8 @@ TEST_P(EachInstructionSet, EveryCombinationMatchesTheReferenceChain) {
                         const Decoder& now = begin == 0 ? before : s;
                         copySettings(now, reference);
                         for (int i = begin; i < end; ++i)
-                            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+                            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i],
+                                           fullGainW());
                         chain.refresh(now);
                         chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
                         ASSERT_TRUE(sameFrames(expected, actual, begin, end, describe(now)));
@@ -222,15 +252,15 @@ TEST_P(EachInstructionSet, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
 
 // The same block processed in place (outputs 0 and 1 are inputs 0 and 1)
 // gives what separate buffers give.
-TEST_P(EachInstructionSet, InPlaceBuffersGiveTheSameFrames) {
+TEST_P(EachKernelAndScaling, InPlaceBuffersGiveTheSameFrames) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         Generator g(seed * 7919);
         const int frames = 1000;
         Block block(frames);
         block.fill(g);
         const Decoder s = g.settings();
-        StereoChain separate(GetParam());
-        StereoChain inPlace(GetParam());
+        StereoChain separate = makeChain();
+        StereoChain inPlace = makeChain();
         separate.refresh(s);
         inPlace.refresh(s);
         Outputs expected(frames);
@@ -248,10 +278,9 @@ TEST_P(EachInstructionSet, InPlaceBuffersGiveTheSameFrames) {
 }
 
 // One frame in double precision against the chain's doubles.
-TEST_P(EachInstructionSet, OneFrameGivesTheChainsDoubles) {
-    const KernelInstructions set = GetParam();
+TEST_P(EachKernelAndScaling, OneFrameGivesTheChainsDoubles) {
     Generator g(5);
-    StereoChain chain(set);
+    StereoChain chain = makeChain();
     Decoder reference{};
     for (int n = 0; n < 20000; ++n) {
         Decoder s = g.settings();
@@ -259,6 +288,7 @@ TEST_P(EachInstructionSet, OneFrameGivesTheChainsDoubles) {
         chain.refresh(s);
         double W = g.sample(), X = g.sample(), Y = g.sample(), Z = g.sample();
         const double w = W, x = X, y = Y, z = Z;
+        if (fullGainW()) W = W * kFullGainW;
         reference.stereoDecoder(W, X, Y, Z);
         chain.processFrame(w, x, y, z);
         ASSERT_TRUE(sameDouble(reference.outputL, chain.outputL)) << reference.outputL << " " << chain.outputL << "\n" << describe(s);
