@@ -2,9 +2,12 @@
 // plug-in, block by block, and writes the plug-in's first outputs as a WAV.
 // Memory stays bounded by the block size whatever the file's length.
 #include "Command.h"
-#include "PluginHost.h"
+#include "AudioFiles.h"
+#include "HostedPlugin.h"
+#include "SafeOutput.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +27,7 @@ namespace {
 
 constexpr double kInvSqrt2 = 0.7071067811865476;
 constexpr int32_t kMaxBlock = 65536;
-constexpr int32_t kMaxChannels = 1024;  // more plug-in pins than this is not a plausible record
+constexpr int32_t kMaxChannels = hostplug::kMaxChannels;
 
 enum class Encoding { Auto, Wxyz, Ambix, Fuma };
 
@@ -42,6 +45,9 @@ struct Options {
     int format = SF_FORMAT_FLOAT;
     const char* formatName = "32-bit float";
     long warmup = 0;
+    double maxTailSeconds = 30.0;  // at most this much of a reported tail is rendered
+    bool tailGiven = false;
+    bool allowShort = false;
     std::vector<Assignment> assignments;
 };
 
@@ -58,7 +64,11 @@ void usage() {
                  "                     fuma (.amb: W X Y Z, W at 1/sqrt2) or auto (default: fuma when the file\n"
                  "                     carries the B-format sub-type, else wxyz)\n"
                  "  --bits B           output samples: 16, 24 or float (default float)\n"
-                 "  --warmup N         process N blocks of silence first and drop their output\n",
+                 "  --warmup N         process N blocks of silence first and drop their output\n"
+                 "  --tail S           render at most S seconds of the tail the plug-in reports (default 30)\n"
+                 "  --allow-short      render an input that ends before its header's frame count (a warning)\n"
+                 "The plug-in's latency is compensated: output frame n lines up with input frame n.\n"
+                 "<out.wav> may be - for standard output; all messages then go to standard error.\n",
                  kMaxBlock);
 }
 
@@ -165,6 +175,16 @@ int parseOptions(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "render: bad warm-up block count '%s'\n", v);
                 return 2;
             }
+        } else if (arg == "--tail") {
+            const char* v = needValue("--tail");
+            if (!v) return 2;
+            if (!parseDouble(v, o.maxTailSeconds) || o.maxTailSeconds < 0.0 || o.maxTailSeconds > 3600.0) {
+                std::fprintf(stderr, "render: bad tail length '%s' (seconds, 0 to 3600)\n", v);
+                return 2;
+            }
+            o.tailGiven = true;
+        } else if (arg == "--allow-short") {
+            o.allowShort = true;
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 2;
@@ -173,7 +193,7 @@ int parseOptions(int argc, char** argv, Options& o) {
             usage();
             return 2;
         } else {
-            positional.push_back(arg);
+            positional.push_back(arg);  // "-" among them: standard output
         }
     }
     if (positional.size() != 3) {
@@ -198,10 +218,10 @@ const char* encodingName(Encoding e) {
 
 // Finds the parameter an assignment names: the exact name the plug-in
 // reports now, else a whole-number index.
-bool resolveParameter(vsthost::PluginInstance& plugin, const std::string& key, int32_t& index) {
-    const int32_t count = plugin.numParams();
+bool resolveParameter(hostplug::HostedPlugin& plugin, const std::string& key, int32_t& index) {
+    const int32_t count = plugin.parameterCount();
     for (int32_t i = 0; i < count; ++i) {
-        if (plugin.paramName(i) == key) {
+        if (plugin.parameterName(i) == key) {
             index = i;
             return true;
         }
@@ -218,9 +238,10 @@ bool resolveParameter(vsthost::PluginInstance& plugin, const std::string& key, i
         return true;
     }
     std::string names;
-    for (int32_t i = 0; i < count; ++i) names += (i ? ", \"" : "\"") + plugin.paramName(i) + "\"";
+    for (int32_t i = 0; i < count && i < 200; ++i)
+        names += (i ? ", \"" : "\"") + hostplug::printable(plugin.parameterName(i)) + "\"";
     std::fprintf(stderr, "render: unknown parameter name '%s' (names are exact and case-sensitive: %s)\n",
-                 key.c_str(), names.c_str());
+                 hostplug::printable(key).c_str(), names.c_str());
     return false;
 }
 
@@ -231,18 +252,21 @@ struct Closer {
     }
 };
 
+// What a frame count of output bytes needs: plain WAV sizes stop at 4 GiB.
+constexpr double kWavLimitBytes = 4294967295.0 - 65536.0;
+
 int runRender(int argc, char** argv) {
     Options o;
     if (int status = parseOptions(argc, argv, o)) return status;
+    const bool toStdout = hostout::isStandardOutput(o.output);
+    // Before anything can print: with "-" the data owns standard output.
+    if (toStdout) hostout::reserveStandardOutput();
+    std::FILE* report = hostout::messages();
 
     // The input first: its problems need no plug-in to report.
     std::error_code ec;
     if (!std::filesystem::exists(o.input, ec)) {
         std::fprintf(stderr, "render: input file not found: %s\n", o.input.c_str());
-        return 1;
-    }
-    if (std::filesystem::exists(o.output, ec) && std::filesystem::equivalent(o.input, o.output, ec)) {
-        std::fprintf(stderr, "render: the output would overwrite the input: %s\n", o.output.c_str());
         return 1;
     }
     SF_INFO inInfo{};
@@ -263,6 +287,22 @@ int runRender(int argc, char** argv) {
                          o.input.c_str(), inInfo.channels, inInfo.channels == 1 ? "" : "s");
         return 1;
     }
+    // libsndfile shortens a cut file's length to what is there; its header says more.
+    struct stat inputStat {};
+    const bool regularInput = stat(o.input.c_str(), &inputStat) == 0 && S_ISREG(inputStat.st_mode);
+    const int64_t declared = regularInput ? hostaudio::declaredFrames(o.input) : -1;
+    auto shortInput = [&](int64_t have, int64_t want) {
+        std::fprintf(stderr,
+                     "render: %s: the input ends after %" PRId64 " of the %" PRId64
+                     " frames its header declares%s\n",
+                     o.allowShort ? "WARNING" : "error", have, want,
+                     o.allowShort ? " (rendering what is there, as --allow-short asks)"
+                                  : "; give --allow-short to render what is there");
+    };
+    if (declared > inInfo.frames) {
+        shortInput(static_cast<int64_t>(inInfo.frames), declared);
+        if (!o.allowShort) return 1;
+    }
     Encoding encoding = o.encoding;
     const bool taggedBFormat =
         sf_command(in.file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
@@ -270,32 +310,41 @@ int runRender(int argc, char** argv) {
     const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
 
     std::string error;
-    auto module = vsthost::PluginModule::load(o.plugin, error);
-    if (!module) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
-        return 1;
-    }
-    vsthost::HostCallback host;
-    host.setLogLimit(0);  // nobody reads the log here; keep memory flat
-    host.setProcessLevel(vsthost::abi::kLevelOffline);
-    auto plugin = vsthost::PluginInstance::create(*module, host, error);
+    auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
-    plugin->prepare(static_cast<double>(rate), o.block);
-
-    const int32_t numInputs = plugin->numInputs();
-    const int32_t numOutputs = plugin->numOutputs();
+    // The output is checked before any work: never the input, the plug-in,
+    // its bundle, this program, a special file.
+    auto output = hostout::SafeOutput::create(o.output,
+                                              {{o.input, "the input"},
+                                               {plugin->modulePath(), "the plug-in's module"},
+                                               {plugin->bundlePath(), "the plug-in's bundle", true}},
+                                              error);
+    if (!output) {
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
+        return 1;
+    }
+    plugin->setOffline(true);
+    for (const auto& a : o.assignments) {
+        int32_t index = 0;
+        if (!resolveParameter(*plugin, a.key, index)) return 1;
+        plugin->setParameter(index, a.value);
+    }
+    if (!plugin->start(static_cast<double>(rate), o.block, error)) {
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
+        return 1;
+    }
+    int32_t numInputs = plugin->inputChannels();
+    int32_t numOutputs = plugin->outputChannels();
     if (numInputs < 4) {
         std::fprintf(stderr, "render: the plug-in has %" PRId32 " input%s; first-order B-format needs 4\n", numInputs,
                      numInputs == 1 ? "" : "s");
         return 1;
     }
-    if (numInputs > kMaxChannels || numOutputs > kMaxChannels || numOutputs < 1) {
-        std::fprintf(stderr, "render: the plug-in announces %" PRId32 " inputs and %" PRId32
-                             " outputs, which this host does not handle\n",
-                     numInputs, numOutputs);
+    if (numOutputs < 1) {
+        std::fprintf(stderr, "render: the plug-in has no outputs\n");
         return 1;
     }
     const int32_t written = o.outputs > 0 ? o.outputs : std::min<int32_t>(2, numOutputs);
@@ -304,22 +353,28 @@ int runRender(int argc, char** argv) {
                      numOutputs);
         return 1;
     }
-    if ((plugin->flags() & vsthost::abi::kFlagCanReplacing) == 0 || !plugin->effect()->processReplacing) {
-        std::fprintf(stderr, "render: the plug-in offers no replacing process routine\n");
-        return 1;
-    }
-    for (const auto& a : o.assignments) {
-        int32_t index = 0;
-        if (!resolveParameter(*plugin, a.key, index)) return 1;
-        plugin->setParameter(index, static_cast<float>(a.value));
-    }
 
+    // Latency: the first `latency` output frames are the plug-in's delay and
+    // are dropped; as many frames of silence are fed after the input so that
+    // output frame n lines up with input frame n.  Then the tail.
+    const int64_t latency = std::min<int64_t>(plugin->latency(), static_cast<int64_t>(rate) * 3600);
+    const int64_t reportedTail = plugin->tail();
+    const bool endlessTail = reportedTail == hostplug::HostedPlugin::kInfiniteTail;
+    const auto tailCap = static_cast<int64_t>(std::llround(o.maxTailSeconds * static_cast<double>(rate)));
+    int64_t tail = 0;
+    if (endlessTail) tail = o.tailGiven ? tailCap : 0;
+    else tail = std::min(reportedTail, tailCap);
+
+    const int bytesPerSample = o.format == SF_FORMAT_PCM_16 ? 2 : o.format == SF_FORMAT_PCM_24 ? 3 : 4;
+    const double expectedBytes = (static_cast<double>(inInfo.frames) + static_cast<double>(tail)) *
+                                 static_cast<double>(written) * bytesPerSample;
+    const bool rf64 = expectedBytes > kWavLimitBytes;
     SF_INFO outInfo{};
     outInfo.samplerate = static_cast<int>(rate);
     outInfo.channels = written;
-    outInfo.format = SF_FORMAT_WAV | o.format;
+    outInfo.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | o.format;
     Closer out;
-    out.file = sf_open(o.output.c_str(), SFM_WRITE, &outInfo);
+    out.file = sf_open_fd(output->fd(), SFM_WRITE, &outInfo, SF_FALSE);
     if (!out.file) {
         std::fprintf(stderr, "render: cannot write %s (%s)\n", o.output.c_str(), sf_strerror(nullptr));
         return 1;
@@ -335,75 +390,113 @@ int runRender(int argc, char** argv) {
     for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
     std::vector<float> interleavedIn(block * 4), interleavedOut(block * static_cast<std::size_t>(written));
 
-    if (!plugin->start(static_cast<double>(rate), o.block)) {
-        std::fprintf(stderr, "render: the plug-in could not be started\n");
-        return 1;
-    }
-    double position = 0.0;
+    bool processFailed = false;
     auto processBlock = [&](int32_t frames) {
         for (auto& v : outputs) std::fill(v.begin(), v.end(), 0.0f);
-        host.setSamplePosition(position);
-        plugin->processReplacing(inPtrs.data(), outPtrs.data(), frames);
-        position += frames;
+        if (!plugin->process(inPtrs.data(), outPtrs.data(), frames)) processFailed = true;
+        if (plugin->channelsChanged()) {
+            // The plug-in changed its pins while running: size the buffers again.
+            numInputs = std::max<int32_t>(4, plugin->inputChannels());
+            numOutputs = std::max<int32_t>(written, plugin->outputChannels());
+            inputs.resize(static_cast<std::size_t>(numInputs), std::vector<float>(block, 0.0f));
+            outputs.resize(static_cast<std::size_t>(numOutputs), std::vector<float>(block, 0.0f));
+            inPtrs.resize(static_cast<std::size_t>(numInputs));
+            outPtrs.resize(static_cast<std::size_t>(numOutputs));
+            for (int32_t c = 0; c < numInputs; ++c) inPtrs[c] = inputs[c].data();
+            for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
+        }
     };
-    for (long b = 0; b < o.warmup; ++b) {
+    auto silenceInputs = [&]() {
         for (auto& v : inputs) std::fill(v.begin(), v.end(), 0.0f);
+    };
+    for (long b = 0; b < o.warmup && !processFailed; ++b) {
+        silenceInputs();
         processBlock(o.block);
     }
 
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     const sf_count_t totalFrames = inInfo.frames;
-    sf_count_t done = 0;
+    int64_t readFrames = 0;       // input frames fed
+    int64_t extraFed = 0;         // silence fed after the input (latency, then tail)
+    const int64_t extraWanted = latency + tail;
+    int64_t toDrop = latency;     // output frames still to drop
+    int64_t done = 0;             // output frames written
     int lastPercent = -1;
     double peak = 0.0;
     int peakChannel = 0;
-    sf_count_t peakFrame = 0;
-    long long clipped = 0;
+    int64_t peakFrame = 0;
+    long long clipped = 0, nonFinite = 0, finite = 0;
     const bool integerOutput = o.format != SF_FORMAT_FLOAT;
-    for (;;) {
-        const sf_count_t got = sf_readf_float(in.file, interleavedIn.data(), static_cast<sf_count_t>(block));
-        if (got <= 0) break;
-        const auto frames = static_cast<std::size_t>(got);
-        // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
-        for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const float* s = &interleavedIn[i * 4];
-            float w = s[0], x = s[1], y = s[2], z = s[3];
-            if (encoding == Encoding::Ambix) {
-                // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
-                w = static_cast<float>(static_cast<double>(s[0]) * kInvSqrt2);
-                x = s[3];
-                y = s[1];
-                z = s[2];
+    bool inputDone = false;
+    while (!processFailed) {
+        std::size_t frames = 0;
+        if (!inputDone) {
+            const sf_count_t got = sf_readf_float(in.file, interleavedIn.data(), static_cast<sf_count_t>(block));
+            if (got <= 0) {
+                inputDone = true;
+                continue;
             }
-            inputs[0][i] = w;
-            inputs[1][i] = x;
-            inputs[2][i] = y;
-            inputs[3][i] = z;
-        }
-        for (std::size_t i = frames; i < block; ++i)
-            for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
-        processBlock(static_cast<int32_t>(frames));
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (int32_t c = 0; c < written; ++c) {
-                const float v = outputs[c][i];
-                interleavedOut[i * static_cast<std::size_t>(written) + static_cast<std::size_t>(c)] = v;
-                const double a = std::fabs(static_cast<double>(v));
-                if (a > peak) {
-                    peak = a;
-                    peakChannel = c;
-                    peakFrame = done + static_cast<sf_count_t>(i);
+            frames = static_cast<std::size_t>(got);
+            readFrames += got;
+            // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
+            for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const float* sm = &interleavedIn[i * 4];
+                float w = sm[0], x = sm[1], y = sm[2], z = sm[3];
+                if (encoding == Encoding::Ambix) {
+                    // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
+                    w = static_cast<float>(static_cast<double>(sm[0]) * kInvSqrt2);
+                    x = sm[3];
+                    y = sm[1];
+                    z = sm[2];
                 }
-                if (integerOutput && !(a <= 1.0)) ++clipped;
+                inputs[0][i] = w;
+                inputs[1][i] = x;
+                inputs[2][i] = y;
+                inputs[3][i] = z;
+            }
+            for (std::size_t i = frames; i < block; ++i)
+                for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
+        } else {
+            if (extraFed >= extraWanted) break;
+            frames = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(block), extraWanted - extraFed));
+            extraFed += static_cast<int64_t>(frames);
+            silenceInputs();
+        }
+        processBlock(static_cast<int32_t>(frames));
+        if (processFailed) break;
+        const std::size_t first = static_cast<std::size_t>(std::min<int64_t>(toDrop, static_cast<int64_t>(frames)));
+        toDrop -= static_cast<int64_t>(first);
+        const std::size_t keep = frames - first;
+        for (std::size_t i = 0; i < keep; ++i) {
+            for (int32_t c = 0; c < written; ++c) {
+                float v = outputs[c][first + i];
+                if (!std::isfinite(v)) {
+                    // Counted; an integer file gets silence, never a full-scale sample.
+                    ++nonFinite;
+                    if (integerOutput) v = 0.0f;
+                } else {
+                    ++finite;
+                    const double a = std::fabs(static_cast<double>(v));
+                    if (a > peak) {
+                        peak = a;
+                        peakChannel = c;
+                        peakFrame = done + static_cast<int64_t>(i);
+                    }
+                    if (integerOutput && a > 1.0) ++clipped;
+                }
+                interleavedOut[i * static_cast<std::size_t>(written) + static_cast<std::size_t>(c)] = v;
             }
         }
-        if (sf_writef_float(out.file, interleavedOut.data(), got) != got) {
-            std::fprintf(stderr, "render: short write to %s (%s)\n", o.output.c_str(), sf_strerror(out.file));
+        if (keep > 0 && sf_writef_float(out.file, interleavedOut.data(), static_cast<sf_count_t>(keep)) !=
+                            static_cast<sf_count_t>(keep)) {
+            std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
+                         sf_strerror(out.file));
             return 1;
         }
-        done += got;
+        done += static_cast<int64_t>(keep);
         if (showProgress && totalFrames > 0) {
-            const int percent = static_cast<int>(100 * done / totalFrames);
+            const int percent = static_cast<int>(100 * std::min<int64_t>(readFrames, totalFrames) / totalFrames);
             if (percent != lastPercent) {
                 lastPercent = percent;
                 const int bar = percent / 5;
@@ -413,21 +506,68 @@ int runRender(int argc, char** argv) {
         }
     }
     if (showProgress) std::fprintf(stderr, "\n");
+    if (processFailed) {
+        std::fprintf(stderr, "render: the plug-in could not process a block; %s is left as it was\n",
+                     o.output.c_str());
+        return 1;
+    }
+    const int64_t latencyAtEnd = plugin->latency();
     plugin->stop();
-    plugin->close();
-    sf_close(out.file);
+    if (readFrames < static_cast<int64_t>(inInfo.frames)) {
+        shortInput(readFrames, declared > inInfo.frames ? declared : static_cast<int64_t>(inInfo.frames));
+        if (!o.allowShort) return 1;
+    }
+    const int closed = sf_close(out.file);
     out.file = nullptr;
+    if (closed != 0) {
+        std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
+                     sf_error_number(closed));
+        return 1;
+    }
+    if (!output->commit(error)) {
+        std::fprintf(stderr, "render: %s; the old file is left as it was\n", error.c_str());
+        return 1;
+    }
 
-    std::printf("render: %s -> %s\n", o.input.c_str(), o.output.c_str());
-    std::printf("input: %s, %d Hz, %" PRId64 " frames\n", encodingName(encoding), inInfo.samplerate,
-                static_cast<int64_t>(done));
-    std::printf("output: %" PRId32 " channel%s, %ld Hz, %s, block %" PRId32 ", warm-up %ld block%s\n", written,
-                written == 1 ? "" : "s", rate, o.formatName, o.block, o.warmup, o.warmup == 1 ? "" : "s");
-    if (peak > 0.0)
-        std::printf("peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(peak), peakChannel,
-                    static_cast<int64_t>(peakFrame));
+    std::fprintf(report, "render: %s -> %s\n", o.input.c_str(), toStdout ? "standard output" : o.output.c_str());
+    std::fprintf(report, "input: %s, %d Hz, %" PRId64 " frames\n", encodingName(encoding), inInfo.samplerate,
+                 readFrames);
+    std::fprintf(report, "output: %" PRId32 " channel%s, %ld Hz, %s%s, block %" PRId32 ", warm-up %ld block%s\n",
+                 written, written == 1 ? "" : "s", rate, o.formatName, rf64 ? " RF64" : "", o.block, o.warmup,
+                 o.warmup == 1 ? "" : "s");
+    // One line on how output and input line up.
+    std::string timing = latency > 0 ? "latency " + std::to_string(latency) +
+                                           " frames compensated (dropped at the start, silence fed at the end)"
+                                     : std::string("no latency");
+    if (endlessTail)
+        timing += tail > 0 ? "; endless tail, cut after " + std::to_string(tail) + " frames"
+                           : "; endless tail, cut at the end of the input (give --tail SECONDS to keep some)";
+    else if (reportedTail > tail)
+        timing += "; tail of " + std::to_string(reportedTail) + " frames cut after " + std::to_string(tail);
+    else if (tail > 0)
+        timing += "; tail of " + std::to_string(tail) + " frames rendered";
     else
-        std::printf("peak: -inf dBFS (silence)\n");
+        timing += "; no tail";
+    std::fprintf(report, "timing: %s\n", timing.c_str());
+    if (latencyAtEnd != latency)
+        std::fprintf(stderr,
+                     "render: WARNING: the plug-in's latency changed from %" PRId64 " to %" PRId64
+                     " frames during the render; the output is aligned to %" PRId64 "\n",
+                     latency, latencyAtEnd, latency);
+    if (finite == 0 && nonFinite > 0)
+        std::fprintf(report, "peak: none (every sample is NaN or infinite)\n");
+    else if (peak > 0.0)
+        std::fprintf(report, "peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(peak),
+                     peakChannel, peakFrame);
+    else if (nonFinite > 0)
+        std::fprintf(report, "peak: -inf dBFS among the finite samples\n");
+    else
+        std::fprintf(report, "peak: -inf dBFS (silence)\n");
+    if (nonFinite > 0)
+        std::fprintf(stderr, "render: WARNING: %lld sample%s NaN or infinite%s\n", nonFinite,
+                     nonFinite == 1 ? " was" : "s were",
+                     integerOutput ? (std::string(", written as 0 in the ") + o.formatName + " output").c_str()
+                                   : ", kept as they are in the float output");
     if (clipped > 0)
         std::fprintf(stderr, "render: WARNING: %lld sample%s clipped in the %s output (peak %.2f dBFS)\n", clipped,
                      clipped == 1 ? "" : "s", o.formatName, 20.0 * std::log10(peak));
@@ -437,7 +577,7 @@ int runRender(int argc, char** argv) {
 }  // namespace
 
 BRISOMEL_HOST_COMMAND("render",
-                      "<plugin> <in.wav> <out.wav> [--block N] [--rate R] [--set NAME=V]... [--outputs N]\n"
-                      "            [--format ambix|fuma|wxyz|auto] [--bits 16|24|float] [--warmup N]"
-                      "  stream a B-format file through the plug-in",
+                      "<plugin> <in.wav> <out.wav|-> [--block N] [--rate R] [--set NAME=V]... [--outputs N]\n"
+                      "            [--format ambix|fuma|wxyz|auto] [--bits 16|24|float] [--warmup N] [--tail S]"
+                      " [--allow-short]  stream a B-format file through the plug-in",
                       runRender);

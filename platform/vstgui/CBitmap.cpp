@@ -35,14 +35,20 @@ bool isPlainFileName(const std::string& name) {
 
 }  // namespace
 
-std::string getResourceDirectory() {
-    if (!overrideDirectory().empty()) return overrideDirectory();
+std::string getModulePath() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&getResourceDirectory), &info) == 0 || !info.dli_fname) return std::string();
+    if (dladdr(reinterpret_cast<void*>(&getModulePath), &info) == 0 || !info.dli_fname) return std::string();
     char resolved[PATH_MAX];
     if (!realpath(info.dli_fname, resolved)) return std::string();
+    return resolved;
+}
+
+std::string getResourceDirectory() {
+    if (!overrideDirectory().empty()) return overrideDirectory();
+    const std::string module = getModulePath();
+    if (module.empty()) return std::string();
     // <bundle>/Contents/<architecture>/<module>: the images sit in <bundle>/Contents/Resources.
-    const std::string contents = parentOf(parentOf(resolved));
+    const std::string contents = parentOf(parentOf(module));
     if (baseNameOf(contents) != "Contents") return std::string();
     return contents + "/Resources";
 }

@@ -48,6 +48,9 @@ private:
 // from the location of the module that contains the kit.  Empty when the
 // module does not sit in a bundle.
 std::string getResourceDirectory();
+// The resolved path of the module (shared object or executable) that
+// contains the kit; empty when it cannot be found.
+std::string getModulePath();
 // Replaces the folder found from the module (tools and tests that link the
 // kit into an executable); an empty path goes back to the module's own.
 void setResourceDirectory(const std::string& directory);
