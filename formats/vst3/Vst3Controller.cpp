@@ -3,10 +3,14 @@
 #include "Vst3Controller.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Vst3Factory.h"
 #include "Vst3Parameters.h"
 #include "Vst3State.h"
+#ifdef BRISOMEL_VST3_EDITOR
+#include "Vst3View.h"
+#endif
 
 namespace brisomel::vst3format {
 
@@ -120,21 +124,38 @@ vst3::tresult Controller::setComponentHandler(vst3::IComponentHandler* handler) 
     return vst3::kResultOk;
 }
 
-vst3::IPlugView* Controller::createView(vst3::FIDString) { return nullptr; }
+vst3::IPlugView* Controller::createView(vst3::FIDString name) {
+    if (!name || std::strcmp(name, vst3::kEditorViewName) != 0) return nullptr;
+#ifdef BRISOMEL_VST3_EDITOR
+    return new View(*this);  // holds one reference, the caller's
+#else
+    return nullptr;
+#endif
+}
 
-void Controller::beginUserEdit(int32_t index) {
+void Controller::beginEdit(int32_t index) {
     if (isParameterIndex(index) && handler_) handler_->beginEdit(static_cast<vst3::ParamID>(index));
 }
 
-void Controller::performUserEdit(int32_t index, double normalised) {
+void Controller::performEdit(int32_t index, float normalised) {
     if (!isParameterIndex(index) || std::isnan(normalised)) return;
-    const double v = normalised < 0.0 ? 0.0 : (normalised > 1.0 ? 1.0 : normalised);
+    const double v = normalised < 0.0f ? 0.0 : (normalised > 1.0f ? 1.0 : static_cast<double>(normalised));
     values_[index].store(v, std::memory_order_relaxed);
     if (handler_) handler_->performEdit(static_cast<vst3::ParamID>(index), v);
 }
 
-void Controller::endUserEdit(int32_t index) {
+void Controller::endEdit(int32_t index) {
     if (isParameterIndex(index) && handler_) handler_->endEdit(static_cast<vst3::ParamID>(index));
+}
+
+void Controller::displayText(int32_t index, float normalised, char* text, size_t size) {
+    if (!text || size == 0) return;
+    text[0] = '\0';
+    if (isParameterIndex(index)) formatSetting(index, plainFromNormalised(index, normalised), text, size);
+}
+
+float Controller::value(int32_t index) {
+    return isParameterIndex(index) ? static_cast<float>(values_[index].load(std::memory_order_relaxed)) : 0.0f;
 }
 
 }  // namespace brisomel::vst3format

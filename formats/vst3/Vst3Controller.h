@@ -5,12 +5,13 @@
 
 #include <atomic>
 
+#include "EditController.h"
 #include "Parameters.h"
 #include "Vst3Interfaces.h"
 
 namespace brisomel::vst3format {
 
-class Controller final : public vst3::IEditController {
+class Controller final : public vst3::IEditController, public EditController {
 public:
     Controller();
     static vst3::FUnknown* create();
@@ -40,10 +41,13 @@ public:
     vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
     vst3::IPlugView* createView(vst3::FIDString name) override;
 
-    // A user edit from the editor: stored, and told to the host's handler.
-    void beginUserEdit(int32_t index);
-    void performUserEdit(int32_t index, double normalised);
-    void endUserEdit(int32_t index);
+    // EditController, for the editor: a user's edits are stored and told
+    // to the host's handler; texts and values are the controller's own.
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalised) override;
+    void endEdit(int32_t index) override;
+    void displayText(int32_t index, float normalised, char* text, size_t size) override;
+    float value(int32_t index) override;
     // The host context given to initialize (null before or after), for the
     // view's run loop where the frame has none.
     vst3::FUnknown* hostContext() const { return context_; }
