@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils xdotool
   iem-plugin-suite-vst lsp-plugins-vst amb-plugins ladspa-sdk
   espeak-ng sox
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
 )
 
 missing=()
