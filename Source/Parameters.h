@@ -65,8 +65,8 @@ double normalisedFromSetting(int32_t index, double setting);
 // one that is NaN or outside the choices selects nothing (returns false).
 bool settingFromPlain(int32_t index, double plain, double& setting);
 
-// The text of a setting ("45.0°", "Cardioid", "-100.0", "Focus", "0.00 dB",
-// "MS", "ambiX"), written with its terminator into text[size].  Formatted
+// The text of a setting (45.0°, Cardioid, -100.0, Focus, 0.00 dB, MS, ambiX),
+// written with its terminator into text[size].  Formatted
 // numbers are cut to fit, never inside a UTF-8 sequence.  Returns false, and
 // writes nothing, for a choice outside its list or a size of 0.
 bool formatSetting(int32_t index, double setting, char* text, std::size_t size);

@@ -6,7 +6,7 @@
 //   brisomel-host editor <plugin> [--seconds N] [--snapshot out.png]
 //                        [--set NAME=V]... [--print-params]
 #include "Command.h"
-#include "PluginHost.h"
+#include "HostedPlugin.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -88,13 +88,13 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 // The parameter a name or an index stands for, or -1.
-int32_t findParameter(vsthost::PluginInstance& plugin, const std::string& name) {
-    const int32_t count = plugin.numParams();
+int32_t findParameter(hostplug::HostedPlugin& plugin, const std::string& name) {
+    const int32_t count = plugin.parameterCount();
     char* end = nullptr;
     const long index = std::strtol(name.c_str(), &end, 10);
     if (end && !*end && index >= 0 && index < count) return static_cast<int32_t>(index);
     for (int32_t i = 0; i < count; ++i)
-        if (strcasecmp(plugin.paramName(i).c_str(), name.c_str()) == 0) return i;
+        if (strcasecmp(plugin.parameterName(i).c_str(), name.c_str()) == 0) return i;
     return -1;
 }
 
@@ -139,31 +139,28 @@ int runEditor(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    auto module = vsthost::PluginModule::load(o.plugin, error);
-    if (!module) {
-        std::fprintf(stderr, "editor: %s\n", error.c_str());
-        return 1;
-    }
-    vsthost::HostCallback host;
-    auto plugin = vsthost::PluginInstance::create(*module, host, error);
+    auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
-        std::fprintf(stderr, "editor: %s\n", error.c_str());
+        std::fprintf(stderr, "editor: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
-    plugin->prepare(48000.0, 512);
     for (const auto& [name, value] : o.sets) {
         const int32_t index = findParameter(*plugin, name);
         if (index < 0) {
-            std::fprintf(stderr, "editor: no parameter '%s'\n", name.c_str());
+            std::fprintf(stderr, "editor: no parameter '%s'\n", hostplug::printable(name).c_str());
             return 2;
         }
-        plugin->setParameter(index, value);
+        plugin->setParameter(index, static_cast<double>(value));
     }
-    int width = 0, height = 0;
-    if (!plugin->hasEditor() || !plugin->editorRect(width, height)) {
+    if (!plugin->hasEditor()) {
         std::fprintf(stderr, "editor: the plug-in has no editor\n");
         return 1;
     }
+    // Some plug-ins know their size only once open: ask now for a first
+    // guess, open the editor, then ask again and fit the window to it.
+    int width = 0, height = 0;
+    if (!plugin->editorSize(width, height)) width = height = 0;
+    const int firstWidth = width > 0 ? width : 1, firstHeight = height > 0 ? height : 1;
 
     // A server that has just dropped another client can refuse the next connection; ask again.
     Display* display = nullptr;
@@ -178,32 +175,44 @@ int runEditor(int argc, char** argv) {
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.event_mask = StructureNotifyMask;
     const Window window =
-        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(firstWidth),
+                      static_cast<unsigned>(firstHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWBackPixel | CWEventMask, &attributes);
-    const std::string title = "brisomel-host: " + plugin->effectName();
+    const std::string title = "brisomel-host: " + hostplug::printable(plugin->name());
     XStoreName(display, window, title.c_str());
     // A window manager, if there is one, asks before closing; without one this is inert.
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints) {
-        hints->flags = PMinSize | PMaxSize | PPosition;
-        hints->min_width = hints->max_width = width;
-        hints->min_height = hints->max_height = height;
-        XSetWMNormalHints(display, window, hints);
-        XFree(hints);
-    }
     XMapWindow(display, window);
     XSync(display, False);
 
-    const bool opened = plugin->editorOpen(window);
+    const bool opened = plugin->openEditor(window);
+    int shownWidth = 0, shownHeight = 0;
+    if (opened && plugin->editorSize(shownWidth, shownHeight)) {
+        width = shownWidth;
+        height = shownHeight;
+    }
+    const bool sized = width > 0 && height > 0;
+    if (opened && sized) {
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSizeHints* hints = XAllocSizeHints();
+        if (hints) {
+            hints->flags = PMinSize | PMaxSize | PPosition;
+            hints->min_width = hints->max_width = width;
+            hints->min_height = hints->max_height = height;
+            XSetWMNormalHints(display, window, hints);
+            XFree(hints);
+        }
+        XSync(display, False);
+    }
+    if (opened && !sized)
+        std::fprintf(stderr, "editor: the plug-in's editor reports no size, even once open\n");
     std::printf("editor window 0x%lx %dx%d%s\n", static_cast<unsigned long>(window), width, height,
                 opened ? "" : " (the plug-in refused to open)");
     std::fflush(stdout);
 
     const auto start = std::chrono::steady_clock::now();
-    bool running = opened;
+    bool running = opened && sized;
     while (running) {
         while (XPending(display)) {
             XEvent event;
@@ -213,16 +222,16 @@ int runEditor(int argc, char** argv) {
                 running = false;
         }
         if (!running) break;
-        plugin->editorIdle();
+        plugin->idleEditor();
         if (o.seconds >= 0 &&
             std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(o.seconds))
             break;
         std::this_thread::sleep_for(kIdlePeriod);
     }
 
-    int status = opened ? 0 : 1;
-    if (opened && !o.snapshot.empty()) {
-        plugin->editorIdle();
+    int status = opened && sized ? 0 : 1;
+    if (opened && sized && !o.snapshot.empty()) {
+        plugin->idleEditor();
         XSync(display, False);
         if (saveWindow(display, window, width, height, o.snapshot)) {
             std::printf("snapshot %s\n", o.snapshot.c_str());
@@ -231,22 +240,23 @@ int runEditor(int argc, char** argv) {
             status = 1;
         }
     }
-    if (opened) plugin->editorClose();
+    if (opened) plugin->closeEditor();
     XDestroyWindow(display, window);
     XCloseDisplay(display);
 
     if (o.printParams) {
-        for (const vsthost::CallbackRecord& r : host.log()) {
-            if (r.opcode == vsthost::abi::audioMasterBeginEdit)
-                std::printf("begin edit %" PRId32 "\n", r.index);
-            else if (r.opcode == vsthost::abi::audioMasterEndEdit)
-                std::printf("end edit %" PRId32 "\n", r.index);
-            else if (r.opcode == vsthost::abi::audioMasterAutomate)
-                std::printf("automate %" PRId32 " %.6g\n", r.index, static_cast<double>(r.opt));
+        for (const hostplug::EditEvent& e : plugin->editEvents()) {
+            if (e.kind == hostplug::EditEvent::Kind::Begin)
+                std::printf("begin edit %" PRId32 "\n", e.index);
+            else if (e.kind == hostplug::EditEvent::Kind::End)
+                std::printf("end edit %" PRId32 "\n", e.index);
+            else
+                std::printf("automate %" PRId32 " %.6g\n", e.index, e.value);
         }
-        for (int32_t i = 0; i < plugin->numParams(); ++i)
-            std::printf("parameter %" PRId32 " \"%s\" %.6g \"%s\"\n", i, plugin->paramName(i).c_str(),
-                        static_cast<double>(plugin->getParameter(i)), plugin->paramDisplay(i).c_str());
+        for (int32_t i = 0; i < plugin->parameterCount(); ++i)
+            std::printf("parameter %" PRId32 " \"%s\" %.6g \"%s\"\n", i,
+                        hostplug::printable(plugin->parameterName(i)).c_str(), plugin->parameterValue(i),
+                        hostplug::printable(plugin->parameterDisplay(i)).c_str());
     }
     return status;
 }

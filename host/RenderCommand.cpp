@@ -2,7 +2,7 @@
 // plug-in, block by block, and writes the plug-in's first outputs as a WAV.
 // Memory stays bounded by the block size whatever the file's length.
 #include "Command.h"
-#include "PluginHost.h"
+#include "HostedPlugin.h"
 
 #include <sndfile.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace {
 
 constexpr double kInvSqrt2 = 0.7071067811865476;
 constexpr int32_t kMaxBlock = 65536;
-constexpr int32_t kMaxChannels = 1024;  // more plug-in pins than this is not a plausible record
+constexpr int32_t kMaxChannels = hostplug::kMaxChannels;
 
 enum class Encoding { Auto, Wxyz, Ambix, Fuma };
 
@@ -198,10 +198,10 @@ const char* encodingName(Encoding e) {
 
 // Finds the parameter an assignment names: the exact name the plug-in
 // reports now, else a whole-number index.
-bool resolveParameter(vsthost::PluginInstance& plugin, const std::string& key, int32_t& index) {
-    const int32_t count = plugin.numParams();
+bool resolveParameter(hostplug::HostedPlugin& plugin, const std::string& key, int32_t& index) {
+    const int32_t count = plugin.parameterCount();
     for (int32_t i = 0; i < count; ++i) {
-        if (plugin.paramName(i) == key) {
+        if (plugin.parameterName(i) == key) {
             index = i;
             return true;
         }
@@ -218,7 +218,7 @@ bool resolveParameter(vsthost::PluginInstance& plugin, const std::string& key, i
         return true;
     }
     std::string names;
-    for (int32_t i = 0; i < count; ++i) names += (i ? ", \"" : "\"") + plugin.paramName(i) + "\"";
+    for (int32_t i = 0; i < count; ++i) names += (i ? ", \"" : "\"") + plugin.parameterName(i) + "\"";
     std::fprintf(stderr, "render: unknown parameter name '%s' (names are exact and case-sensitive: %s)\n",
                  key.c_str(), names.c_str());
     return false;
@@ -270,32 +270,30 @@ int runRender(int argc, char** argv) {
     const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
 
     std::string error;
-    auto module = vsthost::PluginModule::load(o.plugin, error);
-    if (!module) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
-        return 1;
-    }
-    vsthost::HostCallback host;
-    host.setLogLimit(0);  // nobody reads the log here; keep memory flat
-    host.setProcessLevel(vsthost::abi::kLevelOffline);
-    auto plugin = vsthost::PluginInstance::create(*module, host, error);
+    auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
-    plugin->prepare(static_cast<double>(rate), o.block);
-
-    const int32_t numInputs = plugin->numInputs();
-    const int32_t numOutputs = plugin->numOutputs();
+    plugin->setOffline(true);
+    for (const auto& a : o.assignments) {
+        int32_t index = 0;
+        if (!resolveParameter(*plugin, a.key, index)) return 1;
+        plugin->setParameter(index, a.value);
+    }
+    if (!plugin->start(static_cast<double>(rate), o.block, error)) {
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
+        return 1;
+    }
+    int32_t numInputs = plugin->inputChannels();
+    int32_t numOutputs = plugin->outputChannels();
     if (numInputs < 4) {
         std::fprintf(stderr, "render: the plug-in has %" PRId32 " input%s; first-order B-format needs 4\n", numInputs,
                      numInputs == 1 ? "" : "s");
         return 1;
     }
-    if (numInputs > kMaxChannels || numOutputs > kMaxChannels || numOutputs < 1) {
-        std::fprintf(stderr, "render: the plug-in announces %" PRId32 " inputs and %" PRId32
-                             " outputs, which this host does not handle\n",
-                     numInputs, numOutputs);
+    if (numOutputs < 1) {
+        std::fprintf(stderr, "render: the plug-in has no outputs\n");
         return 1;
     }
     const int32_t written = o.outputs > 0 ? o.outputs : std::min<int32_t>(2, numOutputs);
@@ -303,15 +301,6 @@ int runRender(int argc, char** argv) {
         std::fprintf(stderr, "render: asked for %" PRId32 " outputs but the plug-in has %" PRId32 "\n", written,
                      numOutputs);
         return 1;
-    }
-    if ((plugin->flags() & vsthost::abi::kFlagCanReplacing) == 0 || !plugin->effect()->processReplacing) {
-        std::fprintf(stderr, "render: the plug-in offers no replacing process routine\n");
-        return 1;
-    }
-    for (const auto& a : o.assignments) {
-        int32_t index = 0;
-        if (!resolveParameter(*plugin, a.key, index)) return 1;
-        plugin->setParameter(index, static_cast<float>(a.value));
     }
 
     SF_INFO outInfo{};
@@ -335,16 +324,20 @@ int runRender(int argc, char** argv) {
     for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
     std::vector<float> interleavedIn(block * 4), interleavedOut(block * static_cast<std::size_t>(written));
 
-    if (!plugin->start(static_cast<double>(rate), o.block)) {
-        std::fprintf(stderr, "render: the plug-in could not be started\n");
-        return 1;
-    }
-    double position = 0.0;
     auto processBlock = [&](int32_t frames) {
         for (auto& v : outputs) std::fill(v.begin(), v.end(), 0.0f);
-        host.setSamplePosition(position);
-        plugin->processReplacing(inPtrs.data(), outPtrs.data(), frames);
-        position += frames;
+        plugin->process(inPtrs.data(), outPtrs.data(), frames);
+        if (plugin->channelsChanged()) {
+            // The plug-in changed its pins while running: size the buffers again.
+            numInputs = std::max<int32_t>(4, plugin->inputChannels());
+            numOutputs = std::max<int32_t>(written, plugin->outputChannels());
+            inputs.resize(static_cast<std::size_t>(numInputs), std::vector<float>(block, 0.0f));
+            outputs.resize(static_cast<std::size_t>(numOutputs), std::vector<float>(block, 0.0f));
+            inPtrs.resize(static_cast<std::size_t>(numInputs));
+            outPtrs.resize(static_cast<std::size_t>(numOutputs));
+            for (int32_t c = 0; c < numInputs; ++c) inPtrs[c] = inputs[c].data();
+            for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
+        }
     };
     for (long b = 0; b < o.warmup; ++b) {
         for (auto& v : inputs) std::fill(v.begin(), v.end(), 0.0f);
@@ -414,7 +407,6 @@ int runRender(int argc, char** argv) {
     }
     if (showProgress) std::fprintf(stderr, "\n");
     plugin->stop();
-    plugin->close();
     sf_close(out.file);
     out.file = nullptr;
 

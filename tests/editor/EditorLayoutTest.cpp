@@ -107,7 +107,7 @@ TEST(EditorLayout, EveryControlSitsWhereItsPanelPutsIt) {
         CControl* control = t.editor->getControl(c.index);
         ASSERT_NE(control, nullptr) << c.name;
         EXPECT_EQ(control->getTag(), c.index) << c.name;
-        EXPECT_EQ(control->getListener(), t.editor) << c.name;
+        EXPECT_EQ(control->getListener(), t.editor->getListener()) << c.name;
         expectRect(control->getViewSize(), c.left, c.top, c.left + 60, c.top + 60, c.name);
         EXPECT_EQ(t.frame()->getViewAt(CPoint(c.left + 30, c.top + 30)), control) << c.name;
         if (c.isSwitch) {

@@ -437,18 +437,42 @@ TEST_F(FrameEvents, SwitchColumnsAreMeasuredFromTheControlsLeftEdge) {
 TEST_F(FrameEvents, CtrlClickAndDoubleClickSetTheDefaultAsOneGesture) {
     for (int32_t modifier : {kControl, kDoubleClick}) {
         knob->setValue(0.9f);
-        sw->setValue(1.0f);
         r.events.clear();
         press(frame, 30, 30, kLButton | modifier);
         move(frame, 30, 0, kLButton);
         release(frame, 30, 0, kLButton);
         ASSERT_EQ(r.kinds(), (std::vector<std::string>{"listener-begin", "begin", "change", "end", "listener-end"}));
         EXPECT_EQ(r.events[2].value, 0.5f);
+    }
+    // On a switch only Ctrl-click selects the first position.
+    sw->setValue(1.0f);
+    r.events.clear();
+    press(frame, 150, 30, kLButton | kControl);
+    release(frame, 150, 30, kLButton);
+    ASSERT_EQ(r.kinds(), (std::vector<std::string>{"listener-begin", "begin", "change", "end", "listener-end"}));
+    EXPECT_EQ(r.events[2].value, 0.0f);
+}
+
+TEST_F(FrameEvents, ADoubleClickOnASwitchIsAClickOnItsColumn) {
+    struct Case {
+        float start;
+        double x;
+        std::vector<std::string> kinds;
+        float value;
+    } cases[] = {
+        // The second press of a double click on the column already selected changes nothing.
+        {1.0f, 150, {"listener-begin", "begin", "end", "listener-end"}, 1.0f},
+        // On another column it selects that column, as a click does.
+        {0.0f, 120, {"listener-begin", "begin", "change", "end", "listener-end"}, 1.0f / 3},
+        {1.0f, 100, {"listener-begin", "begin", "change", "end", "listener-end"}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        sw->setValue(c.start);
         r.events.clear();
-        press(frame, 150, 30, kLButton | modifier);
-        release(frame, 150, 30, kLButton);
-        ASSERT_EQ(r.kinds(), (std::vector<std::string>{"listener-begin", "begin", "change", "end", "listener-end"}));
-        EXPECT_EQ(r.events[2].value, 0.0f);
+        press(frame, c.x, 30, kLButton | kDoubleClick);
+        release(frame, c.x, 30, kLButton);
+        EXPECT_EQ(r.kinds(), c.kinds) << c.x;
+        EXPECT_FLOAT_EQ(sw->getValue(), c.value) << c.x;
     }
 }
 

@@ -252,6 +252,27 @@ TEST_F(ModuleInWindow, DragWheelAndDoubleClickWithRealInput) {
     plugin->editorClose();
 }
 
+TEST_F(ModuleInWindow, ARealDoubleClickOnTheMSColumnLeavesModeAtMS) {
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(plugin->editorOpen(host_window.window()));
+    ASSERT_TRUE(waitFor([&] { return host_window.hasViewableChild(); }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    // Two presses well inside the window's double-click time and distance.
+    host_window.click(95, 535);
+    host_window.click(96, 535);
+    ASSERT_TRUE(waitFor([&] { return count(vsthost::abi::audioMasterEndEdit) == 2; }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    EXPECT_EQ(plugin->getParameter(0), 1.0f);
+    EXPECT_EQ(plugin->paramDisplay(0), "MS");
+    const auto automate = host.log(vsthost::abi::audioMasterAutomate);
+    ASSERT_EQ(automate.size(), 1u);
+    EXPECT_EQ(automate[0].index, 0);
+    EXPECT_EQ(automate[0].opt, 1.0f);
+    EXPECT_EQ(count(vsthost::abi::audioMasterBeginEdit), 2u);
+    plugin->editorClose();
+}
+
 TEST_F(ModuleInWindow, TheHostDestroyingItsWindowFirstIsSurvived) {
     auto host_window = std::make_unique<HostWindow>(600, 600);
     ASSERT_TRUE(host_window->ok());
@@ -310,6 +331,48 @@ TEST(EditorInWindow, ARealClickOnTheThirdZoomColumnReadsPush) {
     EXPECT_EQ(t.effect->getParameter(kZoomMethod), 1.0f);
     t.editor->close();
     EXPECT_TRUE(waitFor([&] { return host_window.children().empty(); }, nullptr));
+}
+
+TEST(EditorInWindow, AHostChangeShowsInTheWindowByTheNextIdle) {
+    REQUIRE_DISPLAY();
+    EditorUnderTest t;
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(host_window.window())));
+    const Window child = t.frame()->getPlatformWindowId();
+    ASSERT_NE(child, 0u);
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = host_window.pixels(child);
+        return !before.empty() && at(before, 52, 118) == 0x5E666Au;
+    }, [&] { t.editor->idle(); }));
+    editortest::hostCalls().clear();
+
+    t.effect->setParameter(kRotate, 0.25f);  // the host, as automation plays back
+    t.editor->idle();                         // one tick
+    auto* knob = dynamic_cast<VSTGUI::CAnimKnob*>(t.editor->getControl(kRotate));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->getDisplayedFrame(), 25);
+    EXPECT_EQ(t.label(kRotate), "90.0°");
+    // The window shows the new knob and label, pixel for pixel what the frame drew,
+    // without another tick; the Tilt knob beside it is untouched.
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = host_window.pixels(child);
+        int wrong = 0;
+        for (int y = 50; y < 128; ++y)
+            for (int x = 50; x < 110; ++x)
+                if (at(after, x, y) != t.frame()->getPixel(x, y)) ++wrong;
+        return wrong == 0;
+    }, nullptr));
+    EXPECT_GT(differences(before, after, 50, 50, 110, 110), 100);
+    EXPECT_GT(differences(before, after, 50, 112, 110, 127), 10);
+    EXPECT_EQ(differences(before, after, 135, 50, 195, 127), 0);
+    host_window.writePNG(after, std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/editor-x11-host-rotate.png");
+    // The host heard nothing from the refresh.
+    EXPECT_TRUE(editortest::editCalls().empty());
+    EXPECT_TRUE(editortest::hostCalls().empty());
+    t.editor->close();
 }
 
 TEST(EditorInWindow, AParentThatIsNoWindowGivesOffscreenContent) {
@@ -434,5 +497,33 @@ TEST(HostEditorCommand, SnapshotShowsTheWholeEditor) {
         EXPECT_EQ(pixel(x, 575), 0x5E666Au) << x;
     }
     cairo_surface_destroy(s);
+}
+TEST(HostEditorCommand, SnapshotAtTheDefaultsIsTheReferencePicture) {
+    REQUIRE_DISPLAY();
+    // The real module in a real window, read back from the X server.
+    const std::string png = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/host-editor-default.png";
+    std::remove(png.c_str());
+    const std::string command =
+        std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_BUNDLE + " --snapshot " + png + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+    cairo_surface_t* reference = cairo_image_surface_create_from_png(BRISOMEL_REFERENCE_DIR "/vst2-editor-default.png");
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(shot), cairo_image_surface_get_width(reference));
+    ASSERT_EQ(cairo_image_surface_get_height(shot), cairo_image_surface_get_height(reference));
+    const int width = cairo_image_surface_get_width(shot), height = cairo_image_surface_get_height(shot);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                             y * cairo_image_surface_get_stride(shot))[x];
+            const auto b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                             y * cairo_image_surface_get_stride(reference))[x];
+            if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu)) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << png;
+    cairo_surface_destroy(shot);
+    cairo_surface_destroy(reference);
 }
 #endif
