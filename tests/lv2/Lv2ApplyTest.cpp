@@ -41,7 +41,7 @@ std::vector<float> lv2apply(const fs::path& lv2Path, const std::vector<float>& i
         log = "cannot write " + in.string();
         return {};
     }
-    std::string command = "LV2_PATH=" + quote(lv2Path) + " lv2apply -i " + quote(in) + " -o " + quote(out);
+    std::string command = std::string(BRISOMEL_LV2_HOST_ENV) + " LV2_PATH=" + quote(lv2Path) + " lv2apply -i " + quote(in) + " -o " + quote(out);
     for (const Control& c : controls) command += std::string(" -c ") + c.symbol + " " + printed(c.value);
     const usage::Outcome r = run(command + " " + kPluginUri);
     log = command + "\n" + r.output;

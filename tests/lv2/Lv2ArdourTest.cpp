@@ -77,7 +77,7 @@ TEST(Lv2Ardour, AFourChannelTrackWithStrictIoDecodesTheAmbixFile) {
     const fs::path file = dir / "ambix-left.wav";
     ASSERT_TRUE(writeFloatSound(file, 4, ambixSourceAtTheLeft(), 48000));
     const usage::Outcome out =
-        run("LV2_PATH=" + quote(BRISOMEL_LV2_DIR) + " " + quote(BRISOMEL_ARDOUR_RUNNER) + " " + quote(dir.path()) +
+        run(std::string(BRISOMEL_LV2_HOST_ENV) + " LV2_PATH=" + quote(BRISOMEL_LV2_DIR) + " " + quote(BRISOMEL_ARDOUR_RUNNER) + " " + quote(dir.path()) +
             " " + quote(BRISOMEL_ARDOUR_SCRIPT) + " WORK=" + quote(dir.path()) + " PLAYER_FILE=" + quote(file));
     ASSERT_EQ(out.status, 0) << out.output;
     const Report r = parse(out.output);
