@@ -141,7 +141,7 @@ std::string pluginDescription(const std::string& uiBinary, int minor, int micro)
         << "    a ui:X11UI ;\n"
         << "    ui:binary " << uri(uiBinary) << " ;\n"
         << "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize , ui:touch , opts:options ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , opts:options ;\n"
         << "    lv2:extensionData ui:idleInterface ;\n"
         << "    opts:supportedOption ui:scaleFactor .\n";
     return out.str();
