@@ -118,6 +118,15 @@ TEST(Lv2Info, ListsThePluginFromTheBuiltBundleWithoutAWarning) {
     EXPECT_EQ(portParagraph(r.out, static_cast<uint32_t>(kPorts.size())), "") << "more ports than expected";
 }
 
+// Beside the LV2 specifications that lv2-dev installs, as on a user's
+// machine, the class is known by its name too.
+TEST(Lv2Info, IsASpatialPluginBesideTheSystemsBundles) {
+    const Listing r = lv2info(kLv2Dir.string() + ":/usr/lib/lv2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\tClass:             Spatial Plugin\n"), std::string::npos) << r.out.substr(0, 300);
+}
+
 TEST(Lv2Info, ListsEveryPortWithItsSymbolNameRangeAndChoices) {
     const Listing r = lv2info(kLv2Dir);
     ASSERT_EQ(r.status, 0) << r.err;
