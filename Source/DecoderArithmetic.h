@@ -2,7 +2,9 @@
 //
 // Each kernel takes the coefficients a stage needs (sines, cosines, powers of
 // a setting) and applies them to one sample in exactly the evaluation order
-// that the reference chain uses.  `Decoder` computes the coefficients afresh
+// that the reference chain uses.  The sample type T is double, or a vector of
+// doubles whose every lane is one frame: each operation is then the same IEEE
+// operation on every lane, so a lane's bits are those of the double form.  `Decoder` computes the coefficients afresh
 // for every call; the plug-in's block processor computes them only when a
 // setting changes.  Both end up in these functions, so their arithmetic cannot
 // drift apart.
@@ -38,7 +40,8 @@ inline TurnCoefficients turnCoefficients(double degrees) {
 
 // Turns (a, b) from +a towards +b.  The old a is kept in the caller's scratch
 // slot, because a is overwritten before b needs it.
-inline void applyTurn(const TurnCoefficients& k, double& a, double& b, double& saved) {
+template <class T>
+inline void applyTurn(const TurnCoefficients& k, T& a, T& b, T& saved) {
     saved = a;
     a = k.c * saved - b * k.s;
     b = saved * k.s + k.c * b;
@@ -80,25 +83,28 @@ inline ZoomAngleCoefficients zoomAngleCoefficients(double zoom) {
 
 // All zoom kernels read the input copy `in` (W0, X0, Y0, Z0) and write the
 // components in W, X, Y, Z order, so aliased outputs see the later write win.
-inline void applyDominance(const DominanceCoefficients& k, const double (&in)[4], double& W, double& X) {
+template <class T>
+inline void applyDominance(const DominanceCoefficients& k, const T (&in)[4], T& W, T& X) {
     W = k.a * in[0] + k.invRoot8 * k.b * in[1];
     X = k.a * in[1] + k.invRoot2 * k.b * in[0];
 }
 
-inline void applyPress(const ZoomAngleCoefficients& k, const double (&in)[4], double& X, double& Y, double& Z) {
+template <class T>
+inline void applyPress(const ZoomAngleCoefficients& k, const T (&in)[4], T& X, T& Y, T& Z) {
     X = k.cosSquared * in[1] + kRoot2 * k.absS * k.s * in[0];
     Y = k.c * in[2];
     Z = k.c * in[3];
 }
 
-inline void applyPush(const ZoomAngleCoefficients& k, const double (&in)[4], double& X, double& Y, double& Z) {
+template <class T>
+inline void applyPush(const ZoomAngleCoefficients& k, const T (&in)[4], T& X, T& Y, T& Z) {
     X = k.cosSquared * in[1] + kRoot2 * k.absS * k.s * in[0];
     Y = k.cosSquared * in[2];
     Z = k.cosSquared * in[3];
 }
 
-inline void applyFocus(const ZoomAngleCoefficients& k, const double (&in)[4],
-                       double& W, double& X, double& Y, double& Z) {
+template <class T>
+inline void applyFocus(const ZoomAngleCoefficients& k, const T (&in)[4], T& W, T& X, T& Y, T& Z) {
     W = k.k * in[0] + k.q * kInvRoot2 * in[1];
     X = k.k * in[1] + k.q * kRoot2 * in[0];
     Y = k.side * in[2];
@@ -117,15 +123,17 @@ inline MicrophoneCoefficients microphoneCoefficients(double widthDegrees) {
     return {std::cos(radians), std::sin(radians)};
 }
 
-inline void applyXY(const MicrophoneCoefficients& k, double pattern, double W, double X, double Y,
-                    double& left, double& right) {
+template <class T>
+inline void applyXY(const MicrophoneCoefficients& k, double pattern, const T& W, const T& X, const T& Y, T& left,
+                    T& right) {
     left = (k.c * X + k.s * Y) * (1.0 - pattern) + pattern * W * kRoot2;
     right = (k.c * X - k.s * Y) * (1.0 - pattern) + pattern * W * kRoot2;
 }
 
-inline void applyMS(const MicrophoneCoefficients& k, double pattern, double W, double X, double Y,
-                    double& left, double& right) {
-    const double mid = (1.0 - pattern) * X + pattern * W * kRoot2;
+template <class T>
+inline void applyMS(const MicrophoneCoefficients& k, double pattern, const T& W, const T& X, const T& Y, T& left,
+                    T& right) {
+    const T mid = (1.0 - pattern) * X + pattern * W * kRoot2;
     left = k.c * mid + k.s * Y;
     right = k.c * mid - k.s * Y;
 }
@@ -146,27 +154,30 @@ inline FeedCoefficients feedCoefficients(double decibels, double angleDegrees) {
 }
 
 // Rear feed, XY form: a pair aimed backwards and outwards (azimuth +-125).
-inline void addRearXY(const FeedCoefficients& k, double W, double X, double Y, double& left, double& right) {
-    const double left0 = left;
-    const double right0 = right;
+template <class T>
+inline void addRearXY(const FeedCoefficients& k, const T& W, const T& X, const T& Y, T& left, T& right) {
+    const T left0 = left;
+    const T right0 = right;
     left = k.gain * ((kInvRoot2 * W + (k.s * Y - k.c * X)) * 0.5) + left0;
     right = k.gain * ((kInvRoot2 * W + (-k.c * X - k.s * Y)) * 0.5) + right0;
 }
 
 // High feed, XY form: a pair aimed upwards and outwards.
-inline void addHighXY(const FeedCoefficients& k, double W, double Y, double Z, double& left, double& right) {
-    const double left0 = left;
-    const double right0 = right;
+template <class T>
+inline void addHighXY(const FeedCoefficients& k, const T& W, const T& Y, const T& Z, T& left, T& right) {
+    const T left0 = left;
+    const T right0 = right;
     left = k.gain * ((kInvRoot2 * W + (k.s * Y + k.c * Z)) * 0.5) + left0;
     right = k.gain * ((kInvRoot2 * W + (k.c * Z - k.s * Y)) * 0.5) + right0;
 }
 
 // Both feeds in MS form: a front cardioid mid at unit gain, the gain on the
 // side term only.
-inline void addFeedMS(const FeedCoefficients& k, double W, double X, double Y, double& left, double& right) {
-    const double left0 = left;
-    const double right0 = right;
-    const double mid = k.c * (0.5 * X + 0.5 * W * kRoot2);
+template <class T>
+inline void addFeedMS(const FeedCoefficients& k, const T& W, const T& X, const T& Y, T& left, T& right) {
+    const T left0 = left;
+    const T right0 = right;
+    const T mid = k.c * (0.5 * X + 0.5 * W * kRoot2);
     left = k.gain * (k.s * Y) + mid + left0;
     right = mid - k.gain * (k.s * Y) + right0;
 }

@@ -2,6 +2,8 @@
 // row, the title, then the value row; every size comes from the film strips.
 #include "EditorPanels.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 using namespace VSTGUI;
@@ -17,6 +19,23 @@ double widthOf(const CBitmap* b) { return b ? b->getWidth() : 0; }
 double heightOf(const CBitmap* b) { return b ? b->getHeight() : 0; }
 
 }  // namespace
+
+bool allImagesLoaded(const EditorImages& images) {
+    for (const CBitmap* b : {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4})
+        if (!b || !b->isLoaded()) return false;
+    return true;
+}
+
+void reportMissingImages(const std::string& folder) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    if (folder.empty())
+        std::fprintf(stderr, "Brisomel editor: no images: %s is not inside a bundle with a Resources folder\n",
+                     getModulePath().c_str());
+    else
+        std::fprintf(stderr, "Brisomel editor: images missing in %s; the editor shows its controls without them\n",
+                     folder.c_str());
+}
 
 const CColor EditorPanels::kValueTextColor(255, 255, 255, 255);
 const CColor EditorPanels::kValueBackColor(94, 102, 106, 255);
@@ -84,7 +103,7 @@ void EditorPanels::transformsDisplay(int32_t x, int32_t y, int32_t spacing, CFra
 
     controlRect_ = CRect(0, 0, W, H / kKnobFrames);
     controlRect_.offset(x, y);
-    for (int32_t index : {kEditRotate, kEditTilt, kEditTumble}) {
+    for (int32_t index : {kRotate, kTilt, kTumble}) {
         addControl(frame, new CAnimKnob(controlRect_, this, index, kKnobFrames, knobHeight, images.knob360, CPoint(0, 0)));
         controlRect_.offset(W + spacing, 0);
     }
@@ -102,7 +121,7 @@ void EditorPanels::transformsDisplay(int32_t x, int32_t y, int32_t spacing, CFra
 
     valueRect_ = CRect(0, 0, W, kLabelHeight);
     valueRect_.offset(x, y + H / 110 + kValueOffset);
-    for (int32_t index : {kEditRotate, kEditTilt, kEditTumble}) {
+    for (int32_t index : {kRotate, kTilt, kTumble}) {
         addValueLabel(frame, valueRect_, index);
         valueRect_.offset(W + spacing, 0);
     }
@@ -116,10 +135,10 @@ void EditorPanels::zoomDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* fr
 
     controlRect_ = CRect(0, 0, W, H / kKnobFrames);
     controlRect_.offset(x, y);
-    addControl(frame, new CHorizontalSwitch(controlRect_, this, kEditZoomMethod, kZoomMethodFrames,
+    addControl(frame, new CHorizontalSwitch(controlRect_, this, kZoomMethod, kZoomMethodFrames,
                                             F4 / kZoomMethodFrames, kZoomMethodFrames, images.mode4, CPoint(0, 0)));
     controlRect_.offset(M4 + spacing, 0);
-    addControl(frame, new CAnimKnob(controlRect_, this, kEditZoom, kKnobFrames, H / kKnobFrames, images.redBlue,
+    addControl(frame, new CAnimKnob(controlRect_, this, kZoom, kKnobFrames, H / kKnobFrames, images.redBlue,
                                     CPoint(0, 0)));
     controlRect_.offset(W + spacing, 0);
 
@@ -135,9 +154,9 @@ void EditorPanels::zoomDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* fr
 
     valueRect_ = CRect(0, 0, W, kLabelHeight);
     valueRect_.offset(x, y + H / 110 + kValueOffset);
-    addValueLabel(frame, valueRect_, kEditZoomMethod);
+    addValueLabel(frame, valueRect_, kZoomMethod);
     valueRect_.offset(W + spacing, 0);
-    addValueLabel(frame, valueRect_, kEditZoom);
+    addValueLabel(frame, valueRect_, kZoom);
 }
 
 void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* frame, const EditorImages& images) {
@@ -148,19 +167,19 @@ void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* 
 
     controlRect_ = CRect(0, 0, M2, F2 / kModeFrames);
     controlRect_.offset(x, y);
-    addControl(frame, new CHorizontalSwitch(controlRect_, this, kEditMode, kModeFrames, F2 / kModeFrames, kModeFrames,
+    addControl(frame, new CHorizontalSwitch(controlRect_, this, kMode, kModeFrames, F2 / kModeFrames, kModeFrames,
                                             images.mode2, CPoint(0, 0)));
     controlRect_.offset(M2 + spacing, 0);
-    addControl(frame, new CAnimKnob(controlRect_, this, kEditWidth, kKnobFrames, heightOf(images.red) / kKnobFrames,
+    addControl(frame, new CAnimKnob(controlRect_, this, kWidth, kKnobFrames, heightOf(images.red) / kKnobFrames,
                                     images.red, CPoint(0, 0)));
     controlRect_.offset(W + spacing, 0);
-    addControl(frame, new CAnimKnob(controlRect_, this, kEditPattern, kKnobFrames, heightOf(images.blue) / kKnobFrames,
+    addControl(frame, new CAnimKnob(controlRect_, this, kPattern, kKnobFrames, heightOf(images.blue) / kKnobFrames,
                                     images.blue, CPoint(0, 0)));
     controlRect_.offset(M2 + 4 * spacing, 0);
-    addControl(frame, new CAnimKnob(controlRect_, this, kEditRearVerb, kKnobFrames, H / kKnobFrames, images.red,
+    addControl(frame, new CAnimKnob(controlRect_, this, kRearVerb, kKnobFrames, H / kKnobFrames, images.red,
                                     CPoint(0, 0)));
     controlRect_.offset(W + spacing, 0);
-    addControl(frame, new CAnimKnob(controlRect_, this, kEditHiVerb, kKnobFrames, H / kKnobFrames, images.blue,
+    addControl(frame, new CAnimKnob(controlRect_, this, kHiVerb, kKnobFrames, H / kKnobFrames, images.blue,
                                     CPoint(0, 0)));
 
     const double steps[] = {W + spacing, W + spacing, W + 4 * spacing, W + spacing, 0};
@@ -178,7 +197,7 @@ void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* 
 
     valueRect_ = CRect(0, 0, W, kLabelHeight);
     valueRect_.offset(x, y + H / 110 + kValueOffset);
-    const int32_t labels[] = {kEditMode, kEditWidth, kEditPattern, kEditRearVerb, kEditHiVerb};
+    const int32_t labels[] = {kMode, kWidth, kPattern, kRearVerb, kHiVerb};
     for (int32_t i = 0; i < 5; ++i) {
         addValueLabel(frame, valueRect_, labels[i]);
         valueRect_.offset(steps[i], 0);
@@ -194,6 +213,7 @@ void EditorPanels::show(int32_t index, float value) {
     controller_.displayText(index, value, displayText_, sizeof displayText_);
     displayText_[sizeof displayText_ - 1] = '\0';
     if (valueLabels_[index]) valueLabels_[index]->setText(displayText_);
+    if (showHook_) showHook_(index, value);
 }
 
 int32_t EditorPanels::follow() {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "EditController.h"
-#include "EditorParameterIndex.h"
+#include "Parameters.h"
 #include "vstgui.h"
 
 namespace brisomel {
@@ -24,9 +27,16 @@ struct EditorImages {
     VSTGUI::CBitmap* mode4 = nullptr;      // Zoom Method (four positions)
 };
 
+// True when every strip loaded.
+bool allImagesLoaded(const EditorImages& images);
+// Writes one line to stderr, once per process, saying that images are
+// missing in `folder` (or, with no folder, that the module sits in no
+// bundle); the editor then opens without them.
+void reportMissingImages(const std::string& folder);
+
 class EditorPanels : public VSTGUI::CControlListener {
 public:
-    static constexpr int32_t kMaxControls = kEditNumEngineParams;
+    static constexpr int32_t kMaxControls = kNumEngineParams;
     static constexpr int32_t kKnobFrames = 101;
 
     explicit EditorPanels(EditController& controller);
@@ -55,6 +65,8 @@ public:
     // Shows a value on the control and the format's text for it on the value
     // label.  Tells the host nothing; repaints only what changed.
     void show(int32_t index, float value);
+    // Called after each show(), for a format's editor that draws more from the values.
+    void setShowHook(std::function<void(int32_t index, float value)> hook) { showHook_ = std::move(hook); }
     // Idle: reads every value from the controller and shows those that moved
     // since they were last shown.  Returns how many moved.
     int32_t follow();
@@ -78,6 +90,7 @@ private:
     Control* addControl(VSTGUI::CFrame* frame, Control* control);
 
     EditController& controller_;
+    std::function<void(int32_t, float)> showHook_;
     VSTGUI::CControl* controls_[kMaxControls];
     VSTGUI::CTextLabel* valueLabels_[kMaxControls];
     // The value each control was last shown with, compared at idle (bit for

@@ -29,7 +29,26 @@ MyEditor::~MyEditor() = default;
 bool MyEditor::open(void* ptr) {
     // A second open without a close in between replaces the old content.
     if (frame) close();
-    AEffGUIEditor::open(ptr);
+    // No parent, no display, a parent that is no window, a window the server
+    // refuses: no editor, and nothing of it left behind.
+    if (!ptr) return false;
+    return build(ptr);
+}
+
+bool MyEditor::openOffscreen() {
+    if (frame) close();
+    return build(nullptr);
+}
+
+bool MyEditor::build(void* parent) {
+    AEffGUIEditor::open(parent);
+    CFrame* newFrame = new CFrame(CRect(0, 0, kEditorSize, kEditorSize), parent, this);
+    if (parent && newFrame->isOffscreen()) {
+        newFrame->close();
+        AEffGUIEditor::close();
+        return false;
+    }
+    newFrame->setBackgroundColor(kWhiteCColor);
 
     brisomel::EditorImages images;
     images.knob360 = new CBitmap(CResourceDescription("360_knob.png"));
@@ -38,15 +57,13 @@ bool MyEditor::open(void* ptr) {
     images.redBlue = new CBitmap(CResourceDescription("red_blue_knob.png"));
     images.mode2 = new CBitmap(CResourceDescription("mode2_knob.png"));
     images.mode4 = new CBitmap(CResourceDescription("mode4_knob.png"));
-
-    CFrame* newFrame = new CFrame(CRect(0, 0, kEditorSize, kEditorSize), ptr, this);
-    newFrame->setBackgroundColor(kWhiteCColor);
+    if (!brisomel::allImagesLoaded(images)) brisomel::reportMissingImages(getResourceDirectory());
     panels.build(newFrame, images);
     for (CBitmap* bitmap : {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4})
         bitmap->forget();
 
     frame = newFrame;
-    for (int32_t index = 0; index < brisomel::kEditNumParams; ++index) setParameter(index, effect->getParameter(index));
+    for (int32_t index = 0; index < brisomel::kNumParams; ++index) setParameter(index, effect->getParameter(index));
     return true;
 }
 

@@ -19,8 +19,12 @@ public:
     explicit MyEditor(AudioEffect* effect);
     ~MyEditor() override;
 
-    // Builds the window content inside the host's window.
+    // Builds the window content inside the host's window (an X11 window id).
+    // False, with nothing left behind, when no window can be made: no
+    // parent, no X connection, a parent that is no window, a refused window.
     bool open(void* ptr) override;
+    // The same content with no window at all, drawn into an image (tests, tools).
+    bool openOffscreen();
     void close() override;
     // Follows values the host changed since the last tick, then repaints.
     void idle() override;
@@ -43,7 +47,8 @@ public:
     VSTGUI::CControlListener* getListener() { return &panels; }
 
 private:
-    static bool inRange(int32_t index) { return index >= 0 && index < brisomel::kEditNumParams; }
+    bool build(void* parent);
+    static bool inRange(int32_t index) { return index >= 0 && index < brisomel::kNumParams; }
 
     // brisomel::EditController, over the effect.
     void performEdit(int32_t index, float normalised) override;

@@ -4,16 +4,10 @@
 // Decoder::stereoDecoder bit for bit.
 #include "StereoChain.h"
 
-#include <array>
 #include <cstring>
 #include <limits>
-#include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BRISOMEL_HAS_AVX2_KERNELS 1
-#else
-#define BRISOMEL_HAS_AVX2_KERNELS 0
-#endif
+#include "StereoChainKernelSet.h"
 
 namespace brisomel {
 namespace {
@@ -44,34 +38,8 @@ void keep(TurnCoefficients& cached, TurnCoefficients fresh) {
 
 constexpr uint64_t kNeverSeen = 0x7ff8dead0000beefULL;  // a NaN: always stale
 
-using FieldFn = void (*)(const ChainCoefficients&, const float* const*, int, double* const*, int);
-template <class Sample>
-using DecodeFn = void (*)(const ChainCoefficients&, const Sample* const*, int, float*, float*, int, double&,
-                          double&);
-
-constexpr int kZoomStages = 5;
-constexpr std::size_t kFieldCombinations = 8 * kZoomStages;
-constexpr std::size_t kDecodeCombinations = 8;
-
-namespace baseline {
-#define BRISOMEL_KERNEL_TARGET
-#include "StereoChainKernels.h"
-#undef BRISOMEL_KERNEL_TARGET
-}  // namespace baseline
-
-#if BRISOMEL_HAS_AVX2_KERNELS
-// The same kernels for processors with AVX2: four doubles per register.  No
-// fused multiply-add is enabled, so every product and sum rounds as before.
-namespace avx2 {
-#define BRISOMEL_KERNEL_TARGET __attribute__((target("avx2")))
-#include "StereoChainKernels.h"
-#undef BRISOMEL_KERNEL_TARGET
-}  // namespace avx2
-#endif
-
-// Frames per pass through the field stage's scratch components.
-constexpr int kScratchFrames = 128;
-// Runs shorter than this go frame by frame.
+// Runs shorter than this go frame by frame: too few frames to repay a
+// kernel's call and set-up.
 constexpr int kShortRun = 4;
 
 }  // namespace
@@ -86,7 +54,8 @@ bool StereoChain::supports(KernelInstructions instructions) {
     switch (instructions) {
         case KernelInstructions::Baseline: return true;
         case KernelInstructions::Avx2:
-#if BRISOMEL_HAS_AVX2_KERNELS
+            if (!kernels::avx2Kernels()) return false;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");
 #else
@@ -98,9 +67,7 @@ bool StereoChain::supports(KernelInstructions instructions) {
 
 StereoChain::StereoChain(KernelInstructions instructions)
     : instructions_(supports(instructions) ? instructions : KernelInstructions::Baseline),
-      fieldTable_(baseline::kFieldKernels.data()),
-      floatDecodeTable_(baseline::kFloatDecodeKernels.data()),
-      doubleDecodeTable_(baseline::kDoubleDecodeKernels.data()),
+      kernels_(instructions_ == KernelInstructions::Avx2 ? kernels::avx2Kernels() : kernels::baselineKernels()),
       rotateBits_(kNeverSeen),
       tiltBits_(kNeverSeen),
       tumbleBits_(kNeverSeen),
@@ -110,18 +77,11 @@ StereoChain::StereoChain(KernelInstructions instructions)
       rearBits_(kNeverSeen),
       highBits_(kNeverSeen) {
     k_.pattern = std::numeric_limits<double>::quiet_NaN();
-#if BRISOMEL_HAS_AVX2_KERNELS
-    if (instructions_ == KernelInstructions::Avx2) {
-        fieldTable_ = avx2::kFieldKernels.data();
-        floatDecodeTable_ = avx2::kFloatDecodeKernels.data();
-        doubleDecodeTable_ = avx2::kDoubleDecodeKernels.data();
-    }
-#endif
 }
 
 void StereoChain::setInputScaling(InputScaling scaling) {
     scaling_ = scaling;
-    selectKernels();
+    k_.wScale = scaling == InputScaling::AmbixW ? kAmbixWScale : 1.0;
 }
 
 void StereoChain::refresh(const Decoder& s) {
@@ -163,18 +123,11 @@ void StereoChain::refresh(const Decoder& s) {
         if (stages_.rear && stale(rearBits_, s.RearVerb)) k_.rear = feedCoefficients(s.RearVerb, kRearFeedDegrees);
         if (stages_.high && stale(highBits_, s.HiVerb)) k_.high = feedCoefficients(s.HiVerb, kHighFeedDegrees);
     }
-    selectKernels();
+    selectKernel();
 }
 
-void StereoChain::selectKernels() {
-    const int field = (stages_.rotate ? 1 : 0) + (stages_.tilt ? 2 : 0) + (stages_.tumble ? 4 : 0) +
-                      8 * static_cast<int>(stages_.zoom);
-    const int scaled = scaling_ == InputScaling::AmbixW ? 1 : 0;
-    field_ = field == 0 ? nullptr : fieldTable_[scaled * static_cast<int>(kFieldCombinations) + field];
-    const int decode =
-        (stages_.rear ? 1 : 0) + (stages_.high ? 2 : 0) + (stages_.decode == DecodeStage::MS ? 4 : 0);
-    decodeFloat_ = floatDecodeTable_[scaled * static_cast<int>(kDecodeCombinations) + decode];
-    decodeDouble_ = doubleDecodeTable_[decode];
+void StereoChain::selectKernel() {
+    kernel_ = stages_.decode == DecodeStage::None ? nullptr : kernels_[kernels::kernelIndex(stages_)];
 }
 
 // One frame with the cached coefficients; `left` and `right` come in as the
@@ -223,12 +176,10 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
     }
     if (end - begin < kShortRun) {
         // Too few frames to repay a kernel's set-up: frame by frame.
-        const bool scaled = scaling_ == InputScaling::AmbixW;
         double l = outputL;
         double r = outputR;
         for (int i = begin; i < end; ++i) {
-            double W = inputs[0][i];
-            if (scaled) W = W * kAmbixWScale;
+            const double W = static_cast<double>(inputs[0][i]) * k_.wScale;
             runFrame(W, inputs[1][i], inputs[2][i], inputs[3][i], l, r);
             left[i] = static_cast<float>(l);
             right[i] = static_cast<float>(r);
@@ -237,29 +188,11 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
         outputR = r;
         return;
     }
-    if (field_ == nullptr) {
-        decodeFloat_(k_, inputs, begin, left + begin, right + begin, end - begin, outputL, outputR);
-        return;
-    }
-    processThroughScratch(inputs, left, right, begin, end);
-}
-
-// Kept out of process() so that short runs do not set up its scratch frame.
-void StereoChain::processThroughScratch(const float* const* inputs, float* left, float* right, int begin,
-                                        int end) {
-    alignas(64) double scratch[4][kScratchFrames];
-    double* const components[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
-    const double* const readBack[4] = {scratch[0], scratch[1], scratch[2], scratch[3]};
-    for (int start = begin; start < end; start += kScratchFrames) {
-        const int n = std::min(kScratchFrames, end - start);
-        field_(k_, inputs, start, components, n);
-        decodeDouble_(k_, readBack, 0, left + start, right + start, n, outputL, outputR);
-    }
+    kernel_(k_, inputs, begin, left + begin, right + begin, end - begin, outputL, outputR);
 }
 
 void StereoChain::processFrame(double W, double X, double Y, double Z) {
-    if (scaling_ == InputScaling::AmbixW) W = W * kAmbixWScale;
-    runFrame(W, X, Y, Z, outputL, outputR);
+    runFrame(W * k_.wScale, X, Y, Z, outputL, outputR);
 }
 
 }  // namespace brisomel

@@ -11,7 +11,8 @@
 
 namespace brisomel {
 
-// Everything a frame needs that depends on the settings alone.
+// Everything a frame needs that depends on the settings (and the input
+// scaling) alone.
 struct ChainCoefficients {
     TurnCoefficients rotate;
     TurnCoefficients tilt;
@@ -22,6 +23,9 @@ struct ChainCoefficients {
     double pattern;
     FeedCoefficients rear;
     FeedCoefficients high;
+    // What each W sample is multiplied by as it enters the chain: 1.0 (an
+    // exact multiplication, so W as it comes) or kAmbixWScale.
+    double wScale = 1.0;
 };
 
 // Which stages run, as the chain's zero tests decide them.
@@ -86,13 +90,14 @@ public:
     // With AmbixW, W is multiplied by kAmbixWScale first.
     void processFrame(double W, double X, double Y, double Z);
 
-    // A whole block, with the settings looked up once per frame: `version(i)`
-    // is read for frame i before frame i is processed, and when it differs
-    // from the version last seen, `reload()` must bring the settings up to
-    // date and return them; frame i then runs with them.  Frames whose version
-    // reads agree are processed as one run; the reads run ahead of the
-    // processing by at most kPollRun frames.
-    static constexpr int kPollRun = 64;
+    // A whole block.  `version(i)` is read before frame i runs for i = 0 and
+    // every kPollFrames frames after it; when it differs from the version
+    // last seen, `reload()` must bring the settings up to date and return
+    // them, and frames from i on run with them.  So settings changed between
+    // two calls apply from the first frame of the next call, and settings
+    // changed (on another thread) during a call apply at the latest
+    // kPollFrames frames after the change is made.
+    static constexpr int kPollFrames = 256;
     template <class Version, class Reload>
     void processBlock(const float* const* inputs, float* left, float* right, int frames, Version&& version,
                       Reload&& reload);
@@ -105,24 +110,18 @@ public:
     double outputR = 0.0;
 
 private:
-    using FieldKernel = void (*)(const ChainCoefficients&, const float* const*, int, double* const*, int);
-    using FloatDecodeKernel = void (*)(const ChainCoefficients&, const float* const*, int, float*, float*, int,
-                                       double&, double&);
-    using DoubleDecodeKernel = void (*)(const ChainCoefficients&, const double* const*, int, float*, float*,
-                                        int, double&, double&);
+    using Kernel = void (*)(const ChainCoefficients&, const float* const*, int, float*, float*, int, double&,
+                            double&);
 
-    void selectKernels();
+    void selectKernel();
     void runFrame(double W, double X, double Y, double Z, double& left, double& right) const;
-    __attribute__((noinline)) void processThroughScratch(const float* const* inputs, float* left, float* right,
-                                                         int begin, int end);
 
     KernelInstructions instructions_;
     InputScaling scaling_ = InputScaling::None;
-    // The kernels that read the inputs come once per scaling, the tables
-    // holding them one scaling after the other.
-    const FieldKernel* fieldTable_;
-    const FloatDecodeKernel* floatDecodeTable_;
-    const DoubleDecodeKernel* doubleDecodeTable_;
+    // The instruction set's kernels, one per stage combination with a
+    // decoder; kernel_ is the one the current stages select.
+    const Kernel* kernels_;
+    Kernel kernel_ = nullptr;
 
     ChainCoefficients k_{};
     ChainStages stages_;
@@ -137,10 +136,6 @@ private:
     uint64_t rearBits_;
     uint64_t highBits_;
 
-    FieldKernel field_ = nullptr;
-    FloatDecodeKernel decodeFloat_ = nullptr;
-    DoubleDecodeKernel decodeDouble_ = nullptr;
-
     uint64_t seenVersion_ = ~uint64_t{0};
     bool primed_ = false;
 };
@@ -148,36 +143,14 @@ private:
 template <class Version, class Reload>
 void StereoChain::processBlock(const float* const* inputs, float* left, float* right, int frames,
                                Version&& version, Reload&& reload) {
-    int i = 0;
-    while (i < frames) {
+    for (int i = 0; i < frames; i += kPollFrames) {
         const uint64_t now = static_cast<uint64_t>(version(i));
         if (!primed_ || now != seenVersion_) {
             seenVersion_ = now;
             primed_ = true;
             refresh(reload());
         }
-        int end = i + 1;
-        const int limit = std::min(frames, i + kPollRun);
-        // Four reads per test, each frame's read in frame order; the run
-        // ends before the first frame whose read differs.
-        bool moved = false;
-        while (end + 4 <= limit) {
-            const bool a = static_cast<uint64_t>(version(end)) == seenVersion_;
-            const bool b = static_cast<uint64_t>(version(end + 1)) == seenVersion_;
-            const bool c = static_cast<uint64_t>(version(end + 2)) == seenVersion_;
-            const bool d = static_cast<uint64_t>(version(end + 3)) == seenVersion_;
-            if (a & b & c & d) {
-                end += 4;
-                continue;
-            }
-            end += a ? (b ? (c ? 3 : 2) : 1) : 0;
-            moved = true;
-            break;
-        }
-        if (!moved)
-            while (end < limit && static_cast<uint64_t>(version(end)) == seenVersion_) ++end;
-        process(inputs, left, right, i, end);
-        i = end;
+        process(inputs, left, right, i, std::min(frames, i + kPollFrames));
     }
 }
 

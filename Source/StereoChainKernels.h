@@ -1,99 +1,106 @@
-// The block processor's kernels, included by StereoChain.cpp once for each
-// instruction set it offers: BRISOMEL_KERNEL_TARGET names the set (empty for
-// the baseline).  Each kernel is the chain specialised for one combination of
-// stages, written as a plain loop over frames so the compiler can work on
-// several frames per instruction.  Wider registers change how many frames an
+// The block processor's kernels, included by one source file per instruction
+// set: BRISOMEL_KERNEL_TARGET names the set (empty for the baseline), and the
+// file defines the frames one vector carries and how they are loaded.  Each kernel is the
+// whole chain specialised for one combination of stages, the field stages,
+// the decoder and its feeds fused: a frame's components stay in registers
+// from the float inputs to the float outputs.
+//
+// The frames are carried in explicit vectors of doubles (GCC vector
+// extensions), so the code works on several frames per instruction at any
+// optimisation level, without waiting on the compiler's loop vectoriser.
+// Every lane goes through the same operations, in the same order, as the
+// double form of DecoderArithmetic.h, which the frames left over after the
+// last full vector run; wider registers change how many frames an
 // instruction carries, never the operations done on a frame.
 //
-// No include guard and no includes: it is read inside a namespace.
+// No include guard: it is read once per kernel file, inside a namespace of
+// its own, after StereoChainKernelSet.h.
 
-// ---- Field stages: turns and zoom, float inputs to double components -----
+#define BRISOMEL_KERNEL_INLINE BRISOMEL_KERNEL_TARGET inline __attribute__((always_inline))
 
-template <bool ScaleW, bool Rotate, bool Tilt, bool Tumble, ZoomStage Zoom>
-BRISOMEL_KERNEL_TARGET void fieldKernel(const ChainCoefficients& coefficients, const float* const* in, int begin, double* const* out,
-                 int n) {
+// The kernel file defines kLanes, the vector type Doubles of kLanes
+// doubles, and loadLanes / storeLanes.
+
+// Loads and stores of kLanes samples at any alignment: the kernel file's
+// loadLanes and storeLanes (the widening and narrowing instructions of its
+// set; each lane converts as a scalar conversion does).
+BRISOMEL_KERNEL_INLINE void load(const float* from, Doubles& to) { to = loadLanes(from); }
+BRISOMEL_KERNEL_INLINE void store(const Doubles& from, float* to) { storeLanes(from, to); }
+
+BRISOMEL_KERNEL_INLINE void load(const float* from, double& to) { to = static_cast<double>(*from); }
+BRISOMEL_KERNEL_INLINE void store(const double& from, float* to) { *to = static_cast<float>(from); }
+
+BRISOMEL_KERNEL_INLINE double lastLane(const Doubles& v) { return v[kLanes - 1]; }
+BRISOMEL_KERNEL_INLINE double lastLane(const double& v) { return v; }
+
+// One frame (or one vector of frames) through the chain, the chain's order.
+template <class T, std::size_t Index>
+BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w, const float* x, const float* y,
+                                      const float* z, float* left, float* right, T& l, T& r) {
+    constexpr StageSet S = stageSetOf(Index);
+    T W, X, Y, Z{};
+    load(w, W);
+    W = W * k.wScale;  // exact for 1.0: W as it comes
+    load(x, X);
+    load(y, Y);
+    if constexpr (S.readsZ()) load(z, Z);
+    T saved;
+    if constexpr (S.rotate) applyTurn(k.rotate, X, Y, saved);
+    if constexpr (S.tilt) applyTurn(k.tilt, Y, Z, saved);
+    if constexpr (S.tumble) applyTurn(k.tumble, X, Z, saved);
+    if constexpr (S.zoom != ZoomStage::None) {
+        const T copy[4] = {W, X, Y, Z};
+        if constexpr (S.zoom == ZoomStage::Dominance) applyDominance(k.dominance, copy, W, X);
+        if constexpr (S.zoom == ZoomStage::Press) applyPress(k.zoomAngle, copy, X, Y, Z);
+        if constexpr (S.zoom == ZoomStage::Push) applyPush(k.zoomAngle, copy, X, Y, Z);
+        if constexpr (S.zoom == ZoomStage::Focus) applyFocus(k.zoomAngle, copy, W, X, Y, Z);
+    }
+    if constexpr (S.decode == DecodeStage::XY) {
+        applyXY(k.microphone, k.pattern, W, X, Y, l, r);
+        if constexpr (S.rear) addRearXY(k.rear, W, X, Y, l, r);
+        if constexpr (S.high) addHighXY(k.high, W, Y, Z, l, r);
+    } else {
+        applyMS(k.microphone, k.pattern, W, X, Y, l, r);
+        if constexpr (S.rear) addFeedMS(k.rear, W, X, Y, l, r);
+        if constexpr (S.high) addFeedMS(k.high, W, X, Y, l, r);
+    }
+    store(l, left);
+    store(r, right);
+}
+
+// Frames [begin, begin + n) of the inputs into left[0, n) and right[0, n);
+// lastL and lastR come in as the kept outputs and leave as the last frame's.
+// Every decoder writes both outputs whole, so no frame waits on another.
+// All four inputs of a vector of frames are read before its outputs are
+// written: an output may be the same buffer as an input.
+// Flattened: the shared formulas are inlined into it whatever the
+// compiler's size heuristics say, so they run on the kernel's vectors in
+// registers with the kernel's instructions.
+template <std::size_t Index>
+BRISOMEL_KERNEL_TARGET __attribute__((flatten)) void chainKernel(const ChainCoefficients& coefficients, const float* const* in, int begin,
+                                        float* left, float* right, int n, double& lastL, double& lastR) {
     const ChainCoefficients k = coefficients;
     const float* w = in[0] + begin;
     const float* x = in[1] + begin;
     const float* y = in[2] + begin;
     const float* z = in[3] + begin;
-    double* W = out[0];
-    double* X = out[1];
-    double* Y = out[2];
-    double* Z = out[3];
-    for (int i = 0; i < n; ++i) {
-        double w0 = w[i];
-        if constexpr (ScaleW) w0 = w0 * kAmbixWScale;
-        double x0 = x[i];
-        double y0 = y[i];
-        double z0 = z[i];
-        double saved;
-        if constexpr (Rotate) applyTurn(k.rotate, x0, y0, saved);
-        if constexpr (Tilt) applyTurn(k.tilt, y0, z0, saved);
-        if constexpr (Tumble) applyTurn(k.tumble, x0, z0, saved);
-        if constexpr (Zoom != ZoomStage::None) {
-            const double copy[4] = {w0, x0, y0, z0};
-            if constexpr (Zoom == ZoomStage::Dominance) applyDominance(k.dominance, copy, w0, x0);
-            if constexpr (Zoom == ZoomStage::Press) applyPress(k.zoomAngle, copy, x0, y0, z0);
-            if constexpr (Zoom == ZoomStage::Push) applyPush(k.zoomAngle, copy, x0, y0, z0);
-            if constexpr (Zoom == ZoomStage::Focus) applyFocus(k.zoomAngle, copy, w0, x0, y0, z0);
-        }
-        W[i] = w0;
-        X[i] = x0;
-        Y[i] = y0;
-        Z[i] = z0;
+    int i = 0;
+    if (n >= kLanes) {
+        Doubles l, r;
+        for (; i + kLanes <= n; i += kLanes)
+            chainStep<Doubles, Index>(k, w + i, x + i, y + i, z + i, left + i, right + i, l, r);
+        lastL = lastLane(l);
+        lastR = lastLane(r);
     }
+    for (; i < n; ++i) chainStep<double, Index>(k, w + i, x + i, y + i, z + i, left + i, right + i, lastL, lastR);
 }
 
-// ---- Decoder and feeds: components to the two float outputs ----------------
+// ---- The kernel table, indexed by stage combination -------------------------
 
-template <class Sample, bool ScaleW, DecodeStage Mode, bool Rear, bool High>
-BRISOMEL_KERNEL_TARGET void decodeKernel(const ChainCoefficients& coefficients, const Sample* const* in, int begin, float* left,
-                  float* right, int n, double& lastL, double& lastR) {
-    const ChainCoefficients k = coefficients;
-    const Sample* w = in[0] + begin;
-    const Sample* x = in[1] + begin;
-    const Sample* y = in[2] + begin;
-    const Sample* z = in[3] + begin;
-    double l = lastL;
-    double r = lastR;
-    for (int i = 0; i < n; ++i) {
-        double W = w[i];
-        if constexpr (ScaleW) W = W * kAmbixWScale;
-        const double X = x[i];
-        const double Y = y[i];
-        if constexpr (Mode == DecodeStage::XY) {
-            applyXY(k.microphone, k.pattern, W, X, Y, l, r);
-            if constexpr (Rear) addRearXY(k.rear, W, X, Y, l, r);
-            if constexpr (High) addHighXY(k.high, W, Y, static_cast<double>(z[i]), l, r);
-        } else {
-            applyMS(k.microphone, k.pattern, W, X, Y, l, r);
-            if constexpr (Rear) addFeedMS(k.rear, W, X, Y, l, r);
-            if constexpr (High) addFeedMS(k.high, W, X, Y, l, r);
-        }
-        left[i] = static_cast<float>(l);
-        right[i] = static_cast<float>(r);
-    }
-    lastL = l;
-    lastR = r;
-}
-
-// ---- Kernel tables, indexed by stage combination ---------------------------
-
-// Index: rotate + 2 tilt + 4 tumble + 8 zoom stage, plus 40 when W is scaled.
 template <std::size_t... I>
-constexpr std::array<FieldFn, sizeof...(I)> makeFieldTable(std::index_sequence<I...>) {
-    return {{&fieldKernel<(I / kFieldCombinations) != 0, (I & 1) != 0, (I & 2) != 0, (I & 4) != 0,
-                          static_cast<ZoomStage>((I % kFieldCombinations) / 8)>...}};
+constexpr std::array<ChainKernelFn, sizeof...(I)> makeKernelTable(std::index_sequence<I...>) {
+    return {{&chainKernel<I>...}};
 }
-constexpr auto kFieldKernels = makeFieldTable(std::make_index_sequence<2 * kFieldCombinations>{});
+constexpr auto kChainKernels = makeKernelTable(std::make_index_sequence<kChainKernelCount>{});
 
-// Index: rear + 2 high + 4 (mode is MS), plus 8 when W is scaled (float
-// inputs only: the double kernels read components the field stage made).
-template <class Sample, std::size_t... I>
-constexpr std::array<DecodeFn<Sample>, sizeof...(I)> makeDecodeTable(std::index_sequence<I...>) {
-    return {{&decodeKernel<Sample, (I / kDecodeCombinations) != 0,
-                           (I & 4) != 0 ? DecodeStage::MS : DecodeStage::XY, (I & 1) != 0, (I & 2) != 0>...}};
-}
-constexpr auto kFloatDecodeKernels = makeDecodeTable<float>(std::make_index_sequence<2 * kDecodeCombinations>{});
-constexpr auto kDoubleDecodeKernels = makeDecodeTable<double>(std::make_index_sequence<kDecodeCombinations>{});
+#undef BRISOMEL_KERNEL_INLINE

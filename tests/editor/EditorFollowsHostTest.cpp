@@ -19,7 +19,7 @@ namespace {
 class FollowsHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(t.editor->open(nullptr));
+        ASSERT_TRUE(t.editor->openOffscreen());
         t.editor->idle();
         hostCalls().clear();
     }
@@ -149,7 +149,7 @@ TEST_F(FollowsHost, AClosedEditorFollowsNothingAndReopensWithTheHostsValues) {
     t.editor->close();
     t.effect->setParameter(kWidth, 0.0f);
     t.editor->idle();
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.label(kWidth), "0.0°");
     t.effect->setParameter(kWidth, 1.0f);
     t.editor->idle();

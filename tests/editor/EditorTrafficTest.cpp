@@ -31,7 +31,7 @@ void expectGesture(const std::vector<HostCall>& calls, int32_t index, std::vecto
 class EditorTraffic : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(t.editor->open(nullptr));
+        ASSERT_TRUE(t.editor->openOffscreen());
         hostCalls().clear();
     }
     void TearDown() override { t.editor->close(); }
@@ -63,7 +63,7 @@ TEST_F(EditorTraffic, OpenShowsValuesTheHostSetBefore) {
     t.effect->setParameter(kRotate, 0.25f);
     t.effect->setParameter(kMode, 1.0f);
     t.effect->setParameter(kZoomMethod, 0.9f);
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.label(kRotate), "90.0°");
     EXPECT_EQ(t.label(kMode), "MS");
     EXPECT_EQ(t.label(kZoomMethod), "Focus");
@@ -219,7 +219,7 @@ TEST_F(EditorTraffic, HostWheelAndKeysReachTheFrameOnlyWhileOpen) {
     EXPECT_FALSE(t.editor->onWheel(1.0f));
     EXPECT_FALSE(t.editor->onKeyDown(up));
     t.editor->idle();
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
 }
 
 TEST_F(EditorTraffic, ClicksOnLabelsAndBackgroundChangeNothing) {

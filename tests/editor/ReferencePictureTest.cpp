@@ -49,7 +49,7 @@ long differingPixels(cairo_surface_t* image, const std::string& path, uint32_t& 
 
 TEST(ReferencePicture, TheDefaultEditorMatchesTheReferencePixelForPixel) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     const std::string out = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/vst2-editor-default.png";
     ASSERT_TRUE(t.frame()->writePNG(out));
     uint32_t x = 0, y = 0;
@@ -62,7 +62,7 @@ TEST(ReferencePicture, TheDefaultEditorMatchesTheReferencePixelForPixel) {
 TEST(ReferencePicture, AChangedControlIsNoLongerTheReference) {
     // The comparison sees one knob turned: the check can fail.
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     t.editor->setParameter(kRotate, 0.25f);
     uint32_t x = 0, y = 0;
     const long differing =

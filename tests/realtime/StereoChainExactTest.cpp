@@ -296,77 +296,148 @@ TEST_P(EachKernelAndScaling, OneFrameGivesTheChainsDoubles) {
     }
 }
 
-// processBlock asks for the version of every frame before the frame runs and
-// takes new settings exactly at the frames whose version moved on.
-class PerFrameVersions : public ::testing::TestWithParam<std::tuple<int, KernelInstructions>> {};
+// ---- When settings apply: processBlock's reads of the version ----------------
 
-TEST_P(PerFrameVersions, EachFrameRunsWithTheSettingsOfItsVersion) {
+// The bound the README states: a change made while a block runs applies at
+// the latest this many frames after it is made.
+constexpr int kStatedBound = 256;
+
+// Settings of one version after another, each a change of the one before;
+// Mode stays on a decoder, so every frame's output is its own settings'.
+struct VersionHistory {
+    explicit VersionHistory(Generator& g) { settings.push_back(withDecoder(g.settings())); }
+    uint32_t next(Generator& g) {
+        Decoder d = settings.back();
+        g.change(d);
+        settings.push_back(withDecoder(d));
+        return static_cast<uint32_t>(settings.size() - 1);
+    }
+    static Decoder withDecoder(Decoder d) {
+        if (d.Mode != 0 && d.Mode != 1) d.Mode = 0;
+        return d;
+    }
+    // The reference output of frame i under version v.
+    void reference(uint32_t v, const Block& block, int i, float& l, float& r) const {
+        Decoder d{};
+        copySettings(settings[v], d);
+        referenceFrame(d, block.channels, i, l, r);
+    }
+    std::vector<Decoder> settings;
+};
+
+const int kBlockSizes[] = {1, 3, 64, 255, 256, 257, 512, 700, 1024, 1500};
+
+// Settings changed between two calls apply from the first frame of the next
+// call, at every block size; each version is loaded once.
+TEST_P(EachInstructionSet, ChangesBetweenCallsApplyFromTheFirstFrameOfTheNextCall) {
+    Generator g(4242);
+    const int frames = 20000;
+    Block block(frames);
+    block.fill(g);
+    VersionHistory history(g);
+    StereoChain chain(GetParam());
+    Outputs expected(frames);
+    Outputs actual(frames);
+    uint32_t current = 0;
+    int reloads = 0;
+    int readsOutside = 0;
+    int callsWithoutFirstRead = 0;
+    for (int base = 0, b = 0; base < frames; ++b) {
+        if (b > 0 && g.chance(60)) current = history.next(g);
+        const int n = std::min(frames - base, g.chance(70) ? kBlockSizes[g.below(10)] : 1 + g.below(2000));
+        for (int i = base; i < base + n; ++i) history.reference(current, block, i, expected.left[i], expected.right[i]);
+        const float* in[4];
+        for (int c = 0; c < 4; ++c) in[c] = block.channels[c].data() + base;
+        bool readFirst = false;
+        chain.processBlock(
+            in, actual.left.data() + base, actual.right.data() + base, n,
+            [&](int i) {
+                if (i < 0 || i >= n) ++readsOutside;
+                if (i == 0) readFirst = true;
+                return current;
+            },
+            [&]() -> const Decoder& {
+                ++reloads;
+                return history.settings[current];
+            });
+        if (!readFirst) ++callsWithoutFirstRead;
+        ASSERT_TRUE(sameFrames(expected, actual, base, base + n, "block " + std::to_string(b) + " of " +
+                                                                     std::to_string(n) + " frames"));
+        base += n;
+    }
+    EXPECT_EQ(readsOutside, 0);
+    EXPECT_EQ(callsWithoutFirstRead, 0);
+    EXPECT_EQ(reloads, static_cast<int>(history.settings.size()));
+}
+
+// Settings changed while a call runs: `version(i)` answers with the version
+// of the moment frame i is reached, which moves on at random frames.  Every
+// frame must run with a version that was current no more than the bound
+// before it (and never one from its future), and versions never go back.
+class ChangesDuringACall : public ::testing::TestWithParam<std::tuple<int, KernelInstructions>> {};
+
+TEST_P(ChangesDuringACall, ApplyWithinTheBound) {
     const int changeEvery = std::get<0>(GetParam());  // 0: at random frames
     const KernelInstructions set = std::get<1>(GetParam());
     SKIP_UNLESS_SUPPORTED(set);
     Generator g(1000 + static_cast<uint64_t>(changeEvery));
-    const int frames = 4096;
-    const int blockSizes[] = {1, 3, 64, 65, 512, 1000};
+    const int frames = 12000;
     Block block(frames);
     block.fill(g);
-
-    std::vector<uint32_t> versionOfFrame(frames);
-    std::vector<Decoder> settingsOfVersion{g.settings()};
+    VersionHistory history(g);
+    std::vector<uint32_t> versionAt(frames);
     uint32_t version = 0;
     for (int i = 0; i < frames; ++i) {
-        const bool change = changeEvery > 0 ? i % changeEvery == 0 : g.chance(3);
-        if (change && i > 0) {
-            Decoder next = settingsOfVersion.back();
-            g.change(next);
-            settingsOfVersion.push_back(next);
-            ++version;
-        }
-        versionOfFrame[i] = version;
-    }
-
-    Decoder reference{};
-    Outputs expected(frames);
-    for (int i = 0; i < frames; ++i) {
-        copySettings(settingsOfVersion[versionOfFrame[i]], reference);
-        referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i]);
+        const bool change = changeEvery > 0 ? i % changeEvery == 0 : g.chance(2);
+        if (change && i > 0) version = history.next(g);
+        versionAt[i] = version;
     }
 
     StereoChain chain(set);
     Outputs actual(frames);
     int base = 0;
-    uint32_t lastRead = 0;
-    int reloads = 0;
-    bool inBlock = true;
-    std::vector<int> reads(frames, 0);
+    std::vector<int> blockStart(frames);
     for (int b = 0; base < frames; ++b) {
-        const int n = std::min(frames - base, blockSizes[b % 6]);
+        const int n = std::min(frames - base, kBlockSizes[b % 10] * (b % 3 == 0 ? 3 : 1));
         const float* in[4];
         for (int c = 0; c < 4; ++c) in[c] = block.channels[c].data() + base;
+        uint32_t lastRead = 0;
         chain.processBlock(
             in, actual.left.data() + base, actual.right.data() + base, n,
-            [&](int i) {
-                if (i < 0 || i >= n) {
-                    inBlock = false;
-                    return lastRead;
-                }
-                ++reads[base + i];
-                lastRead = versionOfFrame[base + i];
-                return lastRead;
-            },
-            [&]() -> const Decoder& {
-                ++reloads;
-                return settingsOfVersion[lastRead];
-            });
+            [&](int i) { return lastRead = versionAt[base + std::min(std::max(i, 0), n - 1)]; },
+            [&]() -> const Decoder& { return history.settings[lastRead]; });
+        for (int i = base; i < base + n; ++i) blockStart[i] = base;
         base += n;
     }
-    EXPECT_TRUE(inBlock);
-    EXPECT_EQ(std::count(reads.begin(), reads.end(), 0), 0) << "frames whose version was never read";
-    EXPECT_EQ(reloads, static_cast<int>(settingsOfVersion.size()));
-    EXPECT_TRUE(sameFrames(expected, actual, 0, frames, "per-frame versions"));
+
+    // For each frame, the earliest version it may run with: the one current
+    // kStatedBound - 1 frames before it, or at its block's start (a change
+    // between calls applies at once).
+    uint32_t applied = 0;
+    int lagging = 0;
+    for (int i = 0; i < frames; ++i) {
+        const uint32_t earliest = versionAt[std::max(blockStart[i], i - (kStatedBound - 1))];
+        bool found = false;
+        for (uint32_t v = std::max(earliest, applied); v <= versionAt[i] && !found; ++v) {
+            float l, r;
+            history.reference(v, block, i, l, r);
+            if (sameSample(l, actual.left[i]) && sameSample(r, actual.right[i])) {
+                applied = v;
+                found = true;
+            }
+        }
+        if (!found) {
+            ++lagging;
+            ADD_FAILURE() << "frame " << i << " (block from " << blockStart[i] << ") runs with none of versions "
+                          << std::max(earliest, applied) << ".." << versionAt[i];
+            if (lagging > 5) break;
+        }
+    }
+    EXPECT_EQ(lagging, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChangeEvery, PerFrameVersions,
-                         ::testing::Combine(::testing::Values(0, 1, 2, 63, 64, 65, 5000),
+INSTANTIATE_TEST_SUITE_P(ChangeEvery, ChangesDuringACall,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 63, 255, 256, 257, 1000, 50000),
                                             ::testing::Values(KernelInstructions::Baseline, KernelInstructions::Avx2)),
                          [](const auto& param) {
                              return std::string(nameOf(std::get<1>(param.param))) + "_every" +

@@ -218,8 +218,10 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
 INSTANTIATE_TEST_SUITE_P(Validation, Threads, ::testing::ValuesIn(bothPlugins()),
                          [](const ::testing::TestParamInfo<PluginKind>& param) { return kindName(param.param); });
 
-// The editor opened with parent 0 and closed 200 times on the host's user
-// thread, with idle calls and parameter moves, while the audio thread runs.
+// The editor asked to open with parent 0 (refused: there is no window
+// system) and closed 200 times on the host's user thread, with idle calls
+// and parameter moves, while the audio thread runs.  The editor open in a
+// real window while audio runs is EditorX11Test's.
 TEST(ThreadsEditor, OpenCloseWhileProcessing) {
     Plugin plugin(fullPlugin());
     plugin.instance().start(44100.0, 256);
@@ -241,7 +243,8 @@ TEST(ThreadsEditor, OpenCloseWhileProcessing) {
     ReferenceModel model;
     Random random(4);
     for (int cycle = 0; cycle < 200; ++cycle) {
-        if (plugin.dispatch(abi::effEditOpen) != 1) problems.add("open refused in cycle " + std::to_string(cycle));
+        // No window system here: the open is refused, and says so.
+        if (plugin.dispatch(abi::effEditOpen) != 0) problems.add("open without a window answered 1 in cycle " + std::to_string(cycle));
         for (int n = 0; n < 3; ++n) {
             const int32_t index = random.below(12) - 1;  // -1 .. 10
             const float value = random.unit();
