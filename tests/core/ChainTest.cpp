@@ -9,6 +9,7 @@
 
 #include "Decoder.h"
 #include "ExactDouble.h"
+#include "ReferenceModel.h"
 
 namespace {
 
@@ -19,17 +20,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The plug-in's start settings, with the scratch fields and outputs set to
 // values that show whether anything wrote them.
 Decoder startSettings() {
-    Decoder d{};
-    d.Rotate = 0;
-    d.Tilt = 0;
-    d.Tumble = 0;
-    d.Zoom = 0;
-    d.ZoomMethod = 0;
-    d.Width = 45;
-    d.Pattern = 0.5;
-    d.Mode = 0;
-    d.RearVerb = 0;
-    d.HiVerb = 0;
+    Decoder d = brisomel_test::ReferenceModel().decoder();
     d.temp = kSentinel;
     for (double& t : d.temp2) t = kSentinel;
     d.outputL = kSentinel;

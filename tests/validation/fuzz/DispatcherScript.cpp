@@ -14,6 +14,8 @@
 
 namespace validation {
 
+using namespace brisomel_test;
+
 namespace {
 
 namespace abi = vsthost::abi;

@@ -1,13 +1,7 @@
-// The reference model and the exact sample comparisons.
+// The reference model: the tests' own mapping of the ten parameters.
 #include "ReferenceModel.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-
-namespace validation {
-
-// ------------------------------------------------------------ reference model
+namespace brisomel_test {
 
 ReferenceModel::ReferenceModel() : decoder_{} {
     for (auto& v : stored_) v = 0.5f;
@@ -48,6 +42,10 @@ void ReferenceModel::set(int32_t index, float value) {
     }
 }
 
+void ReferenceModel::setAll(const float (&values)[kFullParams]) {
+    for (int32_t i = 0; i < kFullParams; ++i) set(i, values[i]);
+}
+
 void ReferenceModel::render(const float* const* inputs, float* left, float* right, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {
         double W = inputs[0][i];
@@ -60,41 +58,4 @@ void ReferenceModel::render(const float* const* inputs, float* left, float* righ
     }
 }
 
-// ------------------------------------------------------------ comparisons
-
-uint32_t bitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatFromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-bool sameSample(float a, float b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    return bitsOf(a) == bitsOf(b);
-}
-
-long firstDifference(const float* a, const float* b, std::size_t count, std::string* why) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!sameSample(a[i], b[i])) {
-            if (why) {
-                char text[160];
-                std::snprintf(text, sizeof text, "frame %zu: %.9g (0x%08x) vs %.9g (0x%08x)", i,
-                              static_cast<double>(a[i]), bitsOf(a[i]), static_cast<double>(b[i]), bitsOf(b[i]));
-                *why = text;
-            }
-            return static_cast<long>(i);
-        }
-    }
-    return -1;
-}
-
-float canary() { return floatFromBits(kCanaryBits); }
-bool isCanary(float value) { return bitsOf(value) == kCanaryBits; }
-
-}  // namespace validation
+}  // namespace brisomel_test
