@@ -1,8 +1,8 @@
 // The built plug-in modules loaded exactly as a host loads them: through the
 // shared loader (dlopen, the exported entry, a recording host callback).
 // Each test program loads each module once and keeps it for the whole run;
-// instances come with a host callback of their own.  And the checks of the
-// texts a plug-in answers into a host's buffer.
+// instances come with a host callback of their own.  And the texts a
+// plug-in answers into a host's buffer.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 
 #include "PluginHost.h"
 #include "PluginShape.h"
+#include "TextCheck.h"
 
 namespace brisomel_test {
 
@@ -83,11 +84,5 @@ struct TextAnswer {
     bool tailIntact;  // nothing written after the terminator
 };
 TextAnswer askText(Plugin& plugin, int32_t opcode, int32_t index, intptr_t value = 0);
-
-// Checks a text buffer the plug-in answered into, prefilled with `fill`
-// bytes: either untouched, or a text whose NUL lies within `limit` bytes and
-// nothing written past it.  Says what is wrong, or returns "".
-std::string checkText(const unsigned char* buffer, std::size_t size, unsigned char fill, std::size_t limit);
-bool untouched(const unsigned char* buffer, std::size_t size, unsigned char fill);
 
 }  // namespace brisomel_test
