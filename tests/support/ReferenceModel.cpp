@@ -14,36 +14,36 @@ ReferenceModel::ReferenceModel() : decoder_{} {
     decoder_.RearVerb = decoder_.HiVerb = 0.0;
 }
 
-void ReferenceModel::set(int32_t index, float value) {
-    if (index < 0 || index >= kFullParams) return;
-    stored_[index] = value;
+void applyParameter(Decoder& decoder, int32_t index, float value) {
     const double v = value;
     switch (index) {
-        case 0: decoder_.Mode = value <= 0.5f ? 0 : 1; break;
-        case 1: decoder_.Width = 90.0 * v; break;
-        case 2: decoder_.Pattern = v; break;
-        case 3: decoder_.Rotate = 180.0 + (-360.0 * v); break;
-        case 4: decoder_.Tilt = 180.0 + (-360.0 * v); break;
-        case 5: decoder_.Tumble = 180.0 + (-360.0 * v); break;
-        case 6: decoder_.Zoom = 200.0 * v - 100.0; break;
+        case 0: decoder.Mode = value <= 0.5f ? 0 : 1; break;
+        case 1: decoder.Width = 90.0 * v; break;
+        case 2: decoder.Pattern = v; break;
+        case 3: decoder.Rotate = 180.0 + (-360.0 * v); break;
+        case 4: decoder.Tilt = 180.0 + (-360.0 * v); break;
+        case 5: decoder.Tumble = 180.0 + (-360.0 * v); break;
+        case 6: decoder.Zoom = 200.0 * v - 100.0; break;
         case 7:
             if (value <= 0.2f)
-                decoder_.ZoomMethod = 0;
+                decoder.ZoomMethod = 0;
             else if (value <= 0.5f)
-                decoder_.ZoomMethod = 1;
+                decoder.ZoomMethod = 1;
             else if (value <= 0.8f)
-                decoder_.ZoomMethod = 2;
+                decoder.ZoomMethod = 2;
             else if (value <= 1.0f)
-                decoder_.ZoomMethod = 3;
+                decoder.ZoomMethod = 3;
             break;  // above 1 or NaN: the method stays
-        case 8: decoder_.RearVerb = 24.0 * v; break;
-        case 9: decoder_.HiVerb = 24.0 * v; break;
+        case 8: decoder.RearVerb = 24.0 * v; break;
+        case 9: decoder.HiVerb = 24.0 * v; break;
         default: break;
     }
 }
 
-void ReferenceModel::setAll(const float (&values)[kFullParams]) {
-    for (int32_t i = 0; i < kFullParams; ++i) set(i, values[i]);
+void ReferenceModel::set(int32_t index, float value) {
+    if (index < 0 || index >= kFullParams) return;
+    stored_[index] = value;
+    applyParameter(decoder_, index, value);
 }
 
 void ReferenceModel::render(const float* const* inputs, float* left, float* right, int32_t frames) {

@@ -13,6 +13,10 @@
 
 namespace brisomel_test {
 
+// The setting parameter `index` (0..9; others change nothing) takes for the
+// normalised `value`.
+void applyParameter(Decoder& decoder, int32_t index, float value);
+
 // The full plug-in as its parameters define it: the stored values and the
 // decoder settings they map to, and the core's chain run sample by sample
 // on values widened to double, rounded back to float.
@@ -21,8 +25,6 @@ public:
     ReferenceModel();  // a fresh instance's values
     // Stores `value` for parameter `index` (ignored outside 0..9) and maps it.
     void set(int32_t index, float value);
-    // All ten values, in parameter order.
-    void setAll(const float (&values)[kFullParams]);
     float stored(int32_t index) const { return stored_[index]; }
     // Renders `frames` samples of inputs 0..3 (W X Y Z, W at 1/sqrt2) into left and right.
     void render(const float* const* inputs, float* left, float* right, int32_t frames);
