@@ -301,11 +301,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SceneMemory, StaysFlatForALongSource) {
     ScratchDir dir("brisomel-scene");
     // Five minutes at 48 kHz: 230 MB of scene, three times that if it were held in memory.
-    std::vector<float> tone(48000 * 300);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(i)));
-    ASSERT_TRUE(writeMono(dir / "long.wav", tone, 48000));
-    tone.clear();
-    tone.shrink_to_fit();
+    // Written a second at a time, so that this process stays small too (a child's peak
+    // memory counts what it shared with its parent before it started the host).
+    {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open((dir / "long.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> second(48000);
+        for (size_t s0 = 0; s0 < 300; ++s0) {
+            for (size_t i = 0; i < second.size(); ++i)
+                second[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(s0 * second.size() + i)));
+            ASSERT_EQ(sf_writef_float(file, second.data(), 48000), 48000);
+        }
+        sf_close(file);
+    }
     const Outcome r = run(std::string(BRISOMEL_HOST_PROGRAM) +
                           " scene " + quote(dir / "out.wav") + " --source " + quote(dir / "long.wav") + "@45");
     ASSERT_EQ(r.status, 0) << r.output;
