@@ -205,11 +205,17 @@ TEST_P(SceneRefuses, AtOnceLeavingEveryFileAsItWas) {
     ASSERT_TRUE(writeMono(dir / "fast.wav", std::vector<float>(1000, 0.5f), 800000));
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
     fs::create_hard_link(dir / "src.wav", dir / "same.wav");
+    {
+        // The source cut short in the middle of its data: 2000 of its 4410 frames are there.
+        const std::string whole = bytesOf(dir / "src.wav");
+        const std::size_t data = whole.find("data") + 8;
+        std::ofstream(dir / "cut.wav", std::ios::binary) << whole.substr(0, data + 2000 * 2 + 1);
+    }
     std::ofstream(dir / "out.wav") << "an old scene";
     std::string line = "timeout 60 " + std::string(BRISOMEL_HOST_PROGRAM) + " scene";
     for (const auto& a : c.args) {
         std::string word = a;
-        for (const char* name : {"src", "one-hertz", "slow", "fast", "fifo", "same", "out"}) {
+        for (const char* name : {"src", "one-hertz", "slow", "fast", "fifo", "same", "cut", "out"}) {
             std::string upper = name;
             for (auto& ch : upper) ch = ch == '-' ? '_' : static_cast<char>(std::toupper(ch));
             const std::size_t at = word.find(upper);
@@ -238,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         SceneRefusal{"OutputIsTheSource", {"SRC", "--source", "SRC"}, 1, "would overwrite a source of the scene"},
         SceneRefusal{"OutputIsAHardLinkToTheSource", {"SAME", "--source", "SRC@30"}, 1, "would overwrite a source of the scene"},
         SceneRefusal{"SourceIsAFifo", {"OUT", "--source", "FIFO"}, 1, "is not a regular file"},
+        SceneRefusal{"SourceCutShort", {"OUT", "--source", "CUT"}, 1,
+                     "ends after 2000 of the 4410 frames its header declares; give --allow-short"},
         SceneRefusal{"RateTooLow", {"OUT", "--rate", "1"}, 2, "--rate wants a whole sample rate from 8000 to 768000 Hz"},
         SceneRefusal{"RateHuge", {"OUT", "--rate", "1e300"}, 2, "--rate wants a whole sample rate"},
         SceneRefusal{"AmbienceAboveFullScale", {"OUT", "--ambience", "1"}, 2, "--ambience wants a level in dBFS from -200 to 0"},
