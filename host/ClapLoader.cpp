@@ -133,7 +133,13 @@ struct HostCalls {
     }
 
     static void resizeHintsChanged(const host_t*) {}
-    static bool requestResize(const host_t*, uint32_t, uint32_t) { return false; }
+    static bool requestResize(const host_t* h, uint32_t width, uint32_t height) {
+        ClapPlugin* p = ClapPlugin::self(h);
+        if (!p || !mainOnly(h)) return false;
+        p->requestedWidth_ = width;
+        p->requestedHeight_ = height;
+        return true;
+    }
     static bool requestShow(const host_t*) { return false; }
     static bool requestHide(const host_t*) { return false; }
     static void closed(const host_t*, bool) {}
@@ -647,6 +653,10 @@ bool ClapPlugin::openGui(unsigned long parent, double scale, std::string& error)
 
 bool ClapPlugin::guiSize(uint32_t& width, uint32_t& height) const {
     return guiCreated_ && guiExt_->get_size && guiExt_->get_size(plugin_, &width, &height);
+}
+
+bool ClapPlugin::setGuiScale(double scale) {
+    return guiCreated_ && guiExt_->set_scale && guiExt_->set_scale(plugin_, scale);
 }
 
 void ClapPlugin::idle(int waitMs) {

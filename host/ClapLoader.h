@@ -126,6 +126,12 @@ public:
     bool hasGui() const;
     bool openGui(unsigned long parent, double scale, std::string& error);
     bool guiSize(uint32_t& width, uint32_t& height) const;
+    bool setGuiScale(double scale);
+    // The last size the plug-in asked its window to take, 0 x 0 if none.
+    void requestedSize(uint32_t& width, uint32_t& height) const {
+        width = requestedWidth_;
+        height = requestedHeight_;
+    }
     // Runs the plug-in's registered descriptors and timers for up to
     // `waitMs` (0: only what is due now), and flushes on the plug-in's request.
     void idle(int waitMs);
@@ -195,6 +201,7 @@ private:
     std::vector<Edit> processEdits_;
 
     bool guiCreated_ = false;
+    uint32_t requestedWidth_ = 0, requestedHeight_ = 0;
     std::vector<Timer> timers_;
     std::vector<Fd> fds_;
     uint32_t nextTimerId_ = 1;
