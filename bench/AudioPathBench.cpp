@@ -678,13 +678,26 @@ private:
         pluginTargets("brisomel", thisBuild().label);
         if (otherBuild()) {
             pluginTargets("other brisomel", otherBuild()->label);
-            const char* const rows[] = {"default", "rotate", "all seven, dominance", "all seven, focus"};
+            // The kernels of both builds over the seven steady rows: the
+            // geometric mean of the ratios, and the rows one by one.
+            const char* const rows[] = {"default",          "rotate",           "all seven, dominance",
+                                        "all seven, press", "all seven, push",  "all seven, focus",
+                                        "all seven, dominance, MS"};
+            double logSum = 0.0;
+            int count = 0;
+            std::string each;
             for (const char* r : rows) {
                 const double x = ratio("other brisomel " + std::string(r), 512, "brisomel " + std::string(r), 512);
-                if (x > 0)
-                    std::printf("  [%s] %s: %s / %s = %.2f (noise: within 0.85..1.15)\n",
-                                x >= 0.85 && x <= 1.15 ? "same" : "DIFFERS", r, otherBuild()->label.c_str(),
-                                thisBuild().label.c_str(), x);
+                if (x <= 0) continue;
+                logSum += std::log(x);
+                ++count;
+                each += (each.empty() ? "" : " ") + cell(x, "%.2f");
+            }
+            if (count > 0) {
+                const double mean = std::exp(logSum / count);
+                std::printf("  [%s] kernel speed, %s / %s: %.2f over %d rows (%s); the same within 0.9..1.1\n",
+                            mean >= 0.9 && mean <= 1.1 ? "same" : "DIFFERS", otherBuild()->label.c_str(),
+                            thisBuild().label.c_str(), mean, count, each.c_str());
             }
         }
         const double floor512 = ns("floor", 512);
