@@ -6,22 +6,21 @@
 #include <cstdint>
 
 #include "AudioEffectX.h"
-#include "Decoder.h"
-#include "StereoChain.h"
+#include "DecoderEngine.h"
+#include "Parameters.h"
 
-enum BrisomelParameter : int32_t {
-    kMode = 0,
-    kWidth,
-    kPattern,
-    kRotate,
-    kTilt,
-    kTumble,
-    kZoom,
-    kZoomMethod,
-    kRearVerb,
-    kHiVerb,
-    kNumParams
-};
+// The parameter indices, as the effect and its editor name them.
+using brisomel::kHiVerb;
+using brisomel::kMode;
+using brisomel::kNumParams;
+using brisomel::kPattern;
+using brisomel::kRearVerb;
+using brisomel::kRotate;
+using brisomel::kTilt;
+using brisomel::kTumble;
+using brisomel::kWidth;
+using brisomel::kZoom;
+using brisomel::kZoomMethod;
 
 class BrisomelProgram {
 public:
@@ -29,21 +28,6 @@ public:
     ~BrisomelProgram() {}
 
     char name[20];
-};
-
-// The decoder settings as the parameter side writes them.  Each is one
-// atomic, so the audio thread can copy them while the host sets others.
-struct BrisomelSettings {
-    std::atomic<double> Rotate;
-    std::atomic<double> Tilt;
-    std::atomic<double> Tumble;
-    std::atomic<double> Zoom;
-    std::atomic<int> ZoomMethod;
-    std::atomic<double> Width;
-    std::atomic<double> Pattern;
-    std::atomic<int> Mode;
-    std::atomic<double> RearVerb;
-    std::atomic<double> HiVerb;
 };
 
 class Brisomel : public AudioEffectX {
@@ -74,24 +58,13 @@ public:
     int32_t getPlugCategory() override;
 
 protected:
-    // Owned by the audio thread: processReplacing refreshes it from
-    // `settings` whenever `settingsVersion` has moved on, and the chain then
-    // takes its coefficients from it.
-    Decoder decoder;
     BrisomelProgram* programs;
     VstSpeakerArrangement* inputArrangement;
     VstSpeakerArrangement* outputArrangement;
+    // Exactly the last value the host gave for each index.
     std::atomic<float> storedValues[kNumParams];
 
-    // The block processor: the decoder's chain with its coefficients kept
-    // between frames, refreshed from `decoder` when the settings move.
-    brisomel::StereoChain chain;
-
-    // The crossing from the parameter side to the audio side: setParameter
-    // writes a setting and then bumps the version (release); the audio thread
-    // sees the bump (acquire) and copies all ten settings before its next frame.
-    BrisomelSettings settings;
-    std::atomic<uint32_t> settingsVersion;
-
-    void loadDecoderSettings();
+    // The decoder and its settings: setParameter hands each converted value
+    // to it, processReplacing hands it the audio (inputs 0-3, W X Y Z).
+    brisomel::DecoderEngine engine;
 };

@@ -10,6 +10,10 @@
 //     exit status 1;
 //   - text that is not a number (or out of range) where a number is expected:
 //     one line on standard error naming the text, exit status 2.
+// Output that cannot be written (a full disk, a reader gone, standard output
+// closed) ends the program at the next read or at its end: one line on
+// standard error, exit status 3.  Nothing more is read once output is lost.
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <cstring>
 
 #include "Decoder.h"
 
@@ -26,6 +31,7 @@ namespace {
 
 constexpr int kEndOfInputStatus = 1;
 constexpr int kNotANumberStatus = 2;
+constexpr int kOutputLostStatus = 3;
 
 // No number that anyone types is this long; a longer word is refused rather
 // than buffered without bound.
@@ -59,8 +65,26 @@ public:
         return true;
     }
 
+    // Flushes standard output and tells whether everything written so far got out.
+    bool outputIntact() {
+        if (outputLost_) return false;
+        errno = 0;
+        std::cout.flush();
+        if (std::cout) return true;
+        outputLost_ = true;
+        outputErrno_ = errno;
+        failure_ = Failure::outputLost;
+        return false;
+    }
+
     // Reports the failed read on standard error; returns the exit status.
     int reportFailure() const {
+        if (failure_ == Failure::outputLost) {
+            std::cerr << "BrisomelProbe: cannot write to standard output"
+                      << (outputErrno_ != 0 ? std::string(": ") + std::strerror(outputErrno_) : std::string())
+                      << std::endl;
+            return kOutputLostStatus;
+        }
         if (failure_ == Failure::endOfInput) {
             std::cerr << "BrisomelProbe: input ended before a number was read" << std::endl;
             return kEndOfInputStatus;
@@ -71,7 +95,7 @@ public:
     }
 
 private:
-    enum class Failure { endOfInput, notANumber, outOfRange };
+    enum class Failure { endOfInput, notANumber, outOfRange, outputLost };
 
     template <class Number>
     bool readValue(Number& value) {
@@ -80,7 +104,7 @@ private:
             word.swap(pending_);
         } else {
             if (!skipToWord()) {
-                failure_ = Failure::endOfInput;
+                if (!outputLost_) failure_ = Failure::endOfInput;
                 return false;
             }
             if (collectWord(word, kMaxNumberLength, /*stopWhenFull=*/true)) {
@@ -109,6 +133,8 @@ private:
     // itself once, so that the prompt is flushed (cin is tied to cout) before
     // the program waits for the user.
     bool skipToWord() {
+        // The prompt must have got out before the user is asked for anything.
+        if (!outputIntact()) return false;
         if (!std::cin.good()) return false;
         std::cin >> std::ws;
         return std::cin.good() && !atEnd(std::cin.rdbuf()->sgetc());
@@ -168,6 +194,8 @@ private:
 
     std::string pending_;  // the unread rest of the last number's word
     Failure failure_ = Failure::endOfInput;
+    bool outputLost_ = false;
+    int outputErrno_ = 0;
     std::string offending_;
 };
 
@@ -277,9 +305,12 @@ int main() {
 
         std::cout << std::endl;
         std::cout << "Repeat? y for yes.\n";
-        if (!input.readWord(answer)) return 0;  // end of input here is a normal end
+        if (!input.readWord(answer)) {
+            // End of input here is a normal end, if everything printed got out.
+            return input.outputIntact() ? 0 : input.reportFailure();
+        }
         std::cout << std::endl;
     } while (answer == "y");
 
-    return 0;
+    return input.outputIntact() ? 0 : input.reportFailure();
 }

@@ -1,8 +1,9 @@
 // brisomel-host inspect: prints what a plug-in says about itself, one fact
 // per line as "key: value" (parameters and programs one per line), so the
-// output is stable and easy to grep.
+// output is stable and easy to grep.  Every text the plug-in supplies is
+// printed with its control characters escaped.
 #include "Command.h"
-#include "PluginHost.h"
+#include "HostedPlugin.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -10,63 +11,64 @@
 
 namespace {
 
-int runInspect(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: brisomel-host inspect <plugin.so | plugin bundle folder>\n");
-        return 2;
-    }
-    std::string error;
-    auto module = vsthost::PluginModule::load(argv[0], error);
-    if (!module) {
-        std::fprintf(stderr, "inspect: %s\n", error.c_str());
-        return 1;
-    }
-    vsthost::HostCallback host;
-    auto plugin = vsthost::PluginInstance::create(*module, host, error);
-    if (!plugin) {
-        std::fprintf(stderr, "inspect: %s\n", error.c_str());
-        return 1;
-    }
-    plugin->open();
-    plugin->setSampleRate(48000.0);
-    plugin->setBlockSize(512);
+using hostplug::printable;
 
-    const int32_t id = plugin->uniqueID();
-    const int32_t category = plugin->category();
-    const int32_t flags = plugin->flags();
-    std::printf("binary: %s\n", module->binaryPath().c_str());
-    std::printf("entry: %s\n", module->entryName().c_str());
-    std::printf("effect name: %s\n", plugin->effectName().c_str());
-    std::printf("vendor: %s\n", plugin->vendorString().c_str());
-    std::printf("product: %s\n", plugin->productString().c_str());
-    std::printf("unique id: '%s' 0x%08" PRIx32 "\n", vsthost::fourCC(id).c_str(), static_cast<uint32_t>(id));
-    std::printf("version: %" PRId32 "\n", plugin->version());
-    std::printf("vendor version: %" PRId32 "\n", plugin->vendorVersion());
-    std::printf("vst version: %" PRId32 "\n", plugin->vstVersion());
-    std::printf("category: %" PRId32 " %s\n", category, vsthost::categoryName(category));
-    std::printf("flags: 0x%" PRIx32 " %s\n", static_cast<uint32_t>(flags), vsthost::flagNames(flags).c_str());
-    std::printf("inputs: %" PRId32 "\n", plugin->numInputs());
-    std::printf("outputs: %" PRId32 "\n", plugin->numOutputs());
-    std::printf("initial delay: %" PRId32 "\n", plugin->initialDelay());
-    const int32_t params = plugin->numParams();
+const char kInspectUsage[] =
+    "usage: brisomel-host inspect <plugin>\n"
+    "Prints what a plug-in (a .so file or a bundle folder) says about itself, one \"key: value\" line per\n"
+    "fact: format, binary, name, vendor, channels, latency, tail, parameters and programs.\n"
+    "Exit status: 0 done, 1 the plug-in cannot be loaded, 2 a usage error.\n";
+
+void line(const char* key, const std::string& value) {
+    std::printf("%s: %s\n", key, printable(value).c_str());
+}
+
+int runInspect(int argc, char** argv) {
+    if (argc != 1)
+        return hostcmd::usageError("inspect", "expected one argument, the plug-in, got " + std::to_string(argc) +
+                                                  "; usage: brisomel-host inspect <plugin.so | plugin bundle folder>");
+    if (argv[0][0] == '-' && argv[0][1] != '\0')
+        return hostcmd::usageError("inspect", "unknown option '" + printable(argv[0]) + "'");
+    std::string error;
+    auto plugin = hostplug::HostedPlugin::open(argv[0], error);
+    if (!plugin) {
+        std::fprintf(stderr, "inspect: %s\n", printable(error).c_str());
+        return 1;
+    }
+    line("format", plugin->formatName());
+    line("binary", plugin->modulePath());
+    if (!plugin->bundlePath().empty()) line("bundle", plugin->bundlePath());
+    line("name", plugin->name());
+    line("vendor", plugin->vendor());
+    for (const auto& [key, value] : plugin->details()) line(key.c_str(), value);
+    std::printf("inputs: %" PRId32 "\n", plugin->inputChannels());
+    std::printf("outputs: %" PRId32 "\n", plugin->outputChannels());
+    std::printf("latency: %" PRId64 " frames\n", plugin->latency());
+    const int64_t tail = plugin->tail();
+    if (tail == hostplug::HostedPlugin::kInfiniteTail)
+        std::printf("tail: infinite\n");
+    else
+        std::printf("tail: %" PRId64 " frames\n", tail);
+    std::printf("editor: %s\n", plugin->hasEditor() ? "yes" : "no");
+    const int32_t params = plugin->parameterCount();
     std::printf("parameters: %" PRId32 "\n", params);
     for (int32_t i = 0; i < params; ++i) {
         std::printf("parameter %" PRId32 ": name \"%s\" label \"%s\" display \"%s\" value %.6g\n", i,
-                    plugin->paramName(i).c_str(), plugin->paramLabel(i).c_str(), plugin->paramDisplay(i).c_str(),
-                    static_cast<double>(plugin->getParameter(i)));
+                    printable(plugin->parameterName(i)).c_str(), printable(plugin->parameterUnit(i)).c_str(),
+                    printable(plugin->parameterDisplay(i)).c_str(), plugin->parameterValue(i));
     }
-    const int32_t programs = plugin->numPrograms();
+    const int32_t programs = plugin->programCount();
     std::printf("programs: %" PRId32 "\n", programs);
-    std::printf("current program: %" PRId32 " \"%s\"\n", plugin->getProgram(), plugin->programName().c_str());
-    for (int32_t i = 0; i < programs; ++i) {
-        std::string name;
-        plugin->programNameIndexed(i, name);
-        std::printf("program %" PRId32 ": \"%s\"\n", i, name.c_str());
+    if (programs > 0) {
+        const int32_t current = plugin->currentProgram();
+        std::printf("current program: %" PRId32 " \"%s\"\n", current, printable(plugin->programName(current)).c_str());
     }
-    plugin->close();
+    for (int32_t i = 0; i < programs; ++i)
+        std::printf("program %" PRId32 ": \"%s\"\n", i, printable(plugin->programName(i)).c_str());
     return 0;
 }
 
 }  // namespace
 
-BRISOMEL_HOST_COMMAND("inspect", "<plugin>  print identity, flags, channels, parameters and programs", runInspect);
+BRISOMEL_HOST_COMMAND("inspect", "<plugin>  print identity, channels, latency, parameters and programs", kInspectUsage,
+                      runInspect);

@@ -53,37 +53,64 @@ std::string readText(const char* buffer, std::size_t size) {
     return std::string(buffer, strnlen(buffer, size - 1));
 }
 
-std::string findBinary(const std::string& path, std::string& error) {
+// The folder name of this machine's binaries inside a bundle's Contents.
+constexpr const char* kBundleArch =
+#if defined(__x86_64__)
+    "x86_64-linux";
+#elif defined(__aarch64__)
+    "aarch64-linux";
+#elif defined(__i386__)
+    "i386-linux";
+#elif defined(__arm__)
+    "armv7l-linux";
+#else
+    "unknown-linux";
+#endif
+
+// The bundle a binary sits in, when it sits where a bundle keeps it:
+// B/Contents/<arch>/<name>.so with B a folder.
+std::string bundleOf(const fs::path& binary) {
+    const fs::path archDir = binary.parent_path();
+    const fs::path contents = archDir.parent_path();
+    if (contents.filename() != "Contents" || archDir.filename().empty()) return {};
+    const fs::path bundle = contents.parent_path();
     std::error_code ec;
-    const fs::path p(path);
+    if (bundle.empty() || !fs::is_directory(bundle, ec)) return {};
+    return bundle.string();
+}
+
+// Finds the binary for `path` (absolute): a file as it is, or a folder of a
+// known bundle layout.  Other folders are refused, never searched: walking
+// an arbitrary tree would load (and run the constructors of) whatever
+// shared object turned up first.
+std::string findBinary(const fs::path& p, std::string& bundle, std::string& error) {
+    std::error_code ec;
     const fs::file_status status = fs::status(p, ec);
     if (ec || !fs::exists(status)) {
-        error = "no such file or folder: " + path;
+        error = "no such file or folder: " + p.string();
         return {};
     }
-    if (fs::is_regular_file(status)) return p.string();
+    if (fs::is_regular_file(status)) {
+        bundle = bundleOf(p);
+        return p.string();
+    }
     if (!fs::is_directory(status)) {
-        error = "not a file or bundle folder: " + path;
+        error = "not a file or bundle folder: " + p.string();
         return {};
     }
-    // Bundle layout first: X.vst/Contents/x86_64-linux/X.so.
-    fs::path folder = p;
-    if (folder.filename().empty()) folder = folder.parent_path();
-    const fs::path stem = folder.filename().replace_extension("");
-    const fs::path bundled = folder / "Contents" / "x86_64-linux" / (stem.string() + ".so");
-    if (fs::is_regular_file(bundled, ec)) return bundled.string();
-    // Else the first .so inside, in name order so the choice is stable.
-    std::vector<fs::path> found;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".so" && it->is_regular_file(ec)) found.push_back(it->path());
+    const fs::path stem = p.filename().replace_extension("");
+    const fs::path bundled = p / "Contents" / kBundleArch / (stem.string() + ".so");
+    if (fs::is_regular_file(bundled, ec)) {
+        bundle = p.string();
+        return bundled.string();
     }
-    if (found.empty()) {
-        error = "no .so plug-in binary inside folder: " + path;
+    if (p.extension() == ".lv2" && fs::is_regular_file(p / "manifest.ttl", ec)) {
+        error = "an LV2 bundle, which this host does not load (jalv or lv2apply do): " + p.string();
         return {};
     }
-    std::sort(found.begin(), found.end());
-    return found.front().string();
+    error = "no .so plug-in binary inside folder: " + p.string() + " (a bundle keeps it as Contents/" +
+            kBundleArch + "/" + stem.string() + ".so; other folders are not searched)";
+    return {};
 }
 
 }  // namespace
@@ -226,7 +253,18 @@ void HostCallback::unbind(abi::Effect* effect) {
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::string& error) {
     error.clear();
-    const std::string binary = findBinary(path, error);
+    // Absolute first: a bare name would make dlopen search the library path
+    // (and load a system library of that name instead).
+    std::error_code ec;
+    fs::path absolute = path.empty() ? fs::path() : fs::absolute(path, ec);
+    if (path.empty() || ec) {
+        error = "no such file or folder: " + path;
+        return nullptr;
+    }
+    absolute = absolute.lexically_normal();
+    if (absolute.filename().empty()) absolute = absolute.parent_path();  // "X.vst/" names X.vst
+    std::string bundle;
+    const std::string binary = findBinary(absolute, bundle, error);
     if (binary.empty()) return nullptr;
     dlerror();
     // RTLD_NODELETE: the binary stays mapped after dlclose.  Plug-ins leave
@@ -241,6 +279,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     std::unique_ptr<PluginModule> module(new PluginModule);
     module->handle_ = handle;
     module->binaryPath_ = binary;
+    module->bundlePath_ = bundle;
     for (const char* name : {"VSTPluginMain", "main"}) {
         if (void* symbol = dlsym(handle, name)) {
             module->entry_ = reinterpret_cast<abi::EntryProc>(symbol);

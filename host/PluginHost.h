@@ -106,16 +106,19 @@ private:
 // A loaded plug-in binary and its entry point.
 class PluginModule {
 public:
-    // `path` is a .so file or a bundle folder: X.vst/Contents/x86_64-linux/X.so,
-    // else the first .so found inside the folder (in name order).  On failure
-    // returns null and says why in `error` (missing file, dlopen's own text,
-    // no entry point).
+    // `path` is a .so file or a bundle folder X.vst holding
+    // Contents/x86_64-linux/X.so; it is made absolute before loading.  Other
+    // folders are refused, never searched.  On failure returns null and says
+    // why in `error` (missing file, not a bundle, dlopen's own text, no entry point).
     static std::unique_ptr<PluginModule> load(const std::string& path, std::string& error);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
 
-    const std::string& binaryPath() const { return binaryPath_; }
+    const std::string& binaryPath() const { return binaryPath_; }  // absolute
+    // The bundle folder the binary belongs to (also when the binary itself
+    // was named), empty for a binary outside any bundle.
+    const std::string& bundlePath() const { return bundlePath_; }
     const std::string& entryName() const { return entryName_; }  // "VSTPluginMain" or "main"
     abi::EntryProc entry() const { return entry_; }
 
@@ -124,6 +127,7 @@ private:
     void* handle_ = nullptr;
     abi::EntryProc entry_ = nullptr;
     std::string binaryPath_;
+    std::string bundlePath_;
     std::string entryName_;
 };
 

@@ -2,9 +2,13 @@
 // plug-in, block by block, and writes the plug-in's first outputs as a WAV.
 // Memory stays bounded by the block size whatever the file's length.
 #include "Command.h"
-#include "PluginHost.h"
+#include "AudioFiles.h"
+#include "HostedPlugin.h"
+#include "ParameterArgs.h"
+#include "SafeOutput.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,14 +28,9 @@ namespace {
 
 constexpr double kInvSqrt2 = 0.7071067811865476;
 constexpr int32_t kMaxBlock = 65536;
-constexpr int32_t kMaxChannels = 1024;  // more plug-in pins than this is not a plausible record
+constexpr int32_t kMaxChannels = hostplug::kMaxChannels;
 
-enum class Encoding { Auto, Wxyz, Ambix, Fuma };
-
-struct Assignment {
-    std::string key;  // a parameter name or index, as typed
-    double value = 0.0;
-};
+enum class Encoding { Auto, Wxyz, Ambix, Fuma, Raw };
 
 struct Options {
     std::string plugin, input, output;
@@ -42,25 +41,34 @@ struct Options {
     int format = SF_FORMAT_FLOAT;
     const char* formatName = "32-bit float";
     long warmup = 0;
-    std::vector<Assignment> assignments;
+    double maxTailSeconds = 30.0;  // at most this much of a reported tail is rendered
+    bool tailGiven = false;
+    bool allowShort = false;
+    std::vector<hostcmd::Assignment> assignments;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: brisomel-host render <plugin> <in.wav> <out.wav> [options]\n"
-                 "  --block N          frames per processing call (default 512, at most %d)\n"
-                 "  --rate R           sample rate told to the plug-in and written to the output\n"
-                 "                     (default: the input's; no resampling is done)\n"
-                 "  --set NAME=V       set a parameter by its exact name to the normalised value V (0..1)\n"
-                 "  --set INDEX=V      the same by parameter index; repeat --set as needed\n"
-                 "  --outputs N        write the plug-in's first N outputs (default 2)\n"
-                 "  --format F         input encoding: wxyz (W at 1/sqrt2, X, Y, Z), ambix (ACN W Y Z X, SN3D),\n"
-                 "                     fuma (.amb: W X Y Z, W at 1/sqrt2) or auto (default: fuma when the file\n"
-                 "                     carries the B-format sub-type, else wxyz)\n"
-                 "  --bits B           output samples: 16, 24 or float (default float)\n"
-                 "  --warmup N         process N blocks of silence first and drop their output\n",
-                 kMaxBlock);
-}
+const char kRenderUsage[] =
+    "usage: brisomel-host render <plugin> <in.wav> <out.wav|-> [options]\n"
+    "Streams a first-order B-format file through the plug-in and writes its first outputs.\n"
+    "  --block N          frames per processing call (default 512, at most 65536)\n"
+    "  --rate R           sample rate told to the plug-in and written to the output\n"
+    "                     (default: the input's; no resampling is done)\n"
+    "  --set NAME=VALUE   set a parameter: VALUE in its own units (Rotate=90°, \"RearVerb=6 dB\", Mode=MS),\n"
+    "                     read by the plug-in where it can; a bare number is always a normalised value\n"
+    "                     0..1 (Width=0.5).  NAME is the parameter's name (case does not matter) or index\n"
+    "  --set-text NAME=T  T always in the parameter's own units, also a bare number (Zoom=50)\n"
+    "  --outputs N        write the plug-in's first N outputs (default 2)\n"
+    "  --format F         what the input's four channels are: ambix (ACN W Y Z X, SN3D), wxyz (W X Y Z\n"
+    "                     with W at 1/sqrt2), fuma (as wxyz; .amb files), or auto (default: fuma for a\n"
+    "                     file with the B-format tag, else ambix); converted to what the plug-in takes\n"
+    "  --raw              pass the file's channels to the plug-in's inputs unconverted\n"
+    "  --bits B           output samples: 16, 24 or float (default float)\n"
+    "  --warmup N         process N blocks of silence first and drop their output\n"
+    "  --tail S           render at most S seconds of the tail the plug-in reports (default 30)\n"
+    "  --allow-short      render an input that ends before its header's frame count (a warning)\n"
+    "The plug-in's latency is compensated: output frame n lines up with input frame n.\n"
+    "<out.wav> may be - for standard output; all messages then go to standard error.\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a usage error.\n";
 
 bool parseLong(const char* text, long low, long high, long& out) {
     errno = 0;
@@ -80,106 +88,73 @@ bool parseDouble(const char* text, double& out) {
     return true;
 }
 
+int bad(const std::string& message) { return hostcmd::usageError("render", message); }
+
 // Returns 0 when the options are good, else the exit status (message printed).
 int parseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string> positional;
+    bool formatGiven = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto needValue = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "render: %s needs a value\n", what);
-                return nullptr;
-            }
-            return argv[++i];
-        };
+        const bool takesValue = arg == "--block" || arg == "--rate" || arg == "--set" || arg == "--set-text" ||
+                                arg == "--outputs" || arg == "--format" || arg == "--bits" || arg == "--warmup" ||
+                                arg == "--tail";
+        if (takesValue && i + 1 >= argc) return bad(arg + " needs a value");
+        const char* v = takesValue ? argv[++i] : nullptr;
         if (arg == "--block") {
-            const char* v = needValue("--block");
             long n = 0;
-            if (!v) return 2;
-            if (!parseLong(v, 1, kMaxBlock, n)) {
-                std::fprintf(stderr, "render: bad block size '%s' (a whole number 1..%d)\n", v, kMaxBlock);
-                return 2;
-            }
+            if (!parseLong(v, 1, kMaxBlock, n))
+                return bad("bad block size '" + std::string(v) + "' (a whole number 1.." + std::to_string(kMaxBlock) + ")");
             o.block = static_cast<int32_t>(n);
         } else if (arg == "--rate") {
-            const char* v = needValue("--rate");
-            if (!v) return 2;
-            if (!parseLong(v, 1, 1536000, o.rate)) {
-                std::fprintf(stderr, "render: bad sample rate '%s' (a whole number of Hz)\n", v);
-                return 2;
-            }
-        } else if (arg == "--set") {
-            const char* v = needValue("--set");
-            if (!v) return 2;
-            const std::string text = v;
-            const std::size_t eq = text.rfind('=');
-            if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "render: bad --set '%s' (expected NAME=VALUE or INDEX=VALUE)\n", v);
-                return 2;
-            }
-            Assignment a;
-            a.key = text.substr(0, eq);
-            const std::string valueText = text.substr(eq + 1);
-            if (!parseDouble(valueText.c_str(), a.value) || a.value < 0.0 || a.value > 1.0) {
-                std::fprintf(stderr, "render: bad value '%s' for parameter '%s' (a normalised number 0..1)\n",
-                             valueText.c_str(), a.key.c_str());
-                return 2;
-            }
+            if (!parseLong(v, 1, 1536000, o.rate))
+                return bad("bad sample rate '" + std::string(v) + "' (a whole number of Hz, 1 to 1536000)");
+        } else if (arg == "--set" || arg == "--set-text") {
+            hostcmd::Assignment a;
+            std::string problem;
+            if (!hostcmd::parseAssignment(v, arg == "--set-text", a, problem)) return bad(problem);
             o.assignments.push_back(a);
         } else if (arg == "--outputs") {
-            const char* v = needValue("--outputs");
             long n = 0;
-            if (!v) return 2;
-            if (!parseLong(v, 1, kMaxChannels, n)) {
-                std::fprintf(stderr, "render: bad output count '%s'\n", v);
-                return 2;
-            }
+            if (!parseLong(v, 1, kMaxChannels, n))
+                return bad("bad output count '" + std::string(v) + "' (1 to " + std::to_string(kMaxChannels) + ")");
             o.outputs = static_cast<int32_t>(n);
         } else if (arg == "--format") {
-            const char* v = needValue("--format");
-            if (!v) return 2;
             const std::string f = v;
+            if (o.encoding == Encoding::Raw) return bad("--format and --raw cannot both be given");
             if (f == "auto") o.encoding = Encoding::Auto;
             else if (f == "wxyz") o.encoding = Encoding::Wxyz;
             else if (f == "ambix") o.encoding = Encoding::Ambix;
             else if (f == "fuma") o.encoding = Encoding::Fuma;
-            else {
-                std::fprintf(stderr, "render: unknown input format '%s' (ambix, fuma, wxyz or auto)\n", v);
-                return 2;
-            }
+            else return bad("unknown input format '" + f + "' (ambix, fuma, wxyz or auto)");
+            formatGiven = true;
+        } else if (arg == "--raw") {
+            if (formatGiven) return bad("--format and --raw cannot both be given");
+            o.encoding = Encoding::Raw;
         } else if (arg == "--bits") {
-            const char* v = needValue("--bits");
-            if (!v) return 2;
             const std::string b = v;
             if (b == "16") o.format = SF_FORMAT_PCM_16, o.formatName = "16-bit PCM";
             else if (b == "24") o.format = SF_FORMAT_PCM_24, o.formatName = "24-bit PCM";
             else if (b == "float" || b == "32") o.format = SF_FORMAT_FLOAT, o.formatName = "32-bit float";
-            else {
-                std::fprintf(stderr, "render: unknown output bits '%s' (16, 24 or float)\n", v);
-                return 2;
-            }
+            else return bad("unknown output bits '" + b + "' (16, 24 or float)");
         } else if (arg == "--warmup") {
-            const char* v = needValue("--warmup");
-            if (!v) return 2;
-            if (!parseLong(v, 0, 1000000, o.warmup)) {
-                std::fprintf(stderr, "render: bad warm-up block count '%s'\n", v);
-                return 2;
-            }
-        } else if (arg == "--help" || arg == "-h") {
-            usage();
-            return 2;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-            std::fprintf(stderr, "render: unknown option '%s'\n", arg.c_str());
-            usage();
-            return 2;
+            if (!parseLong(v, 0, 1000000, o.warmup)) return bad("bad warm-up block count '" + std::string(v) + "'");
+        } else if (arg == "--tail") {
+            if (!parseDouble(v, o.maxTailSeconds) || o.maxTailSeconds < 0.0 || o.maxTailSeconds > 3600.0)
+                return bad("bad tail length '" + std::string(v) + "' (seconds, 0 to 3600)");
+            o.tailGiven = true;
+        } else if (arg == "--allow-short") {
+            o.allowShort = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return bad("unknown option '" + hostplug::printable(arg) + "'");
         } else {
-            positional.push_back(arg);
+            positional.push_back(arg);  // "-" among them: standard output
         }
     }
-    if (positional.size() != 3) {
-        usage();
-        return 2;
-    }
+    if (positional.size() != 3)
+        return bad("expected <plugin> <in.wav> <out.wav>, got " + std::to_string(positional.size()) +
+                   " argument" + (positional.size() == 1 ? "" : "s") +
+                   "; usage: brisomel-host render <plugin> <in.wav> <out.wav|-> [options]");
     o.plugin = positional[0];
     o.input = positional[1];
     o.output = positional[2];
@@ -191,37 +166,10 @@ const char* encodingName(Encoding e) {
         case Encoding::Wxyz: return "wxyz";
         case Encoding::Ambix: return "ambix";
         case Encoding::Fuma: return "fuma";
+        case Encoding::Raw: return "raw";
         case Encoding::Auto: break;
     }
     return "auto";
-}
-
-// Finds the parameter an assignment names: the exact name the plug-in
-// reports now, else a whole-number index.
-bool resolveParameter(vsthost::PluginInstance& plugin, const std::string& key, int32_t& index) {
-    const int32_t count = plugin.numParams();
-    for (int32_t i = 0; i < count; ++i) {
-        if (plugin.paramName(i) == key) {
-            index = i;
-            return true;
-        }
-    }
-    long n = 0;
-    if (parseLong(key.c_str(), LONG_MIN, LONG_MAX, n)) {
-        if (n < 0 || n >= count) {
-            std::fprintf(stderr, "render: parameter index %ld is out of range (the plug-in has %" PRId32
-                                 " parameters, 0..%" PRId32 ")\n",
-                         n, count, count - 1);
-            return false;
-        }
-        index = static_cast<int32_t>(n);
-        return true;
-    }
-    std::string names;
-    for (int32_t i = 0; i < count; ++i) names += (i ? ", \"" : "\"") + plugin.paramName(i) + "\"";
-    std::fprintf(stderr, "render: unknown parameter name '%s' (names are exact and case-sensitive: %s)\n",
-                 key.c_str(), names.c_str());
-    return false;
 }
 
 struct Closer {
@@ -231,18 +179,21 @@ struct Closer {
     }
 };
 
+// What a frame count of output bytes needs: plain WAV sizes stop at 4 GiB.
+constexpr double kWavLimitBytes = 4294967295.0 - 65536.0;
+
 int runRender(int argc, char** argv) {
     Options o;
     if (int status = parseOptions(argc, argv, o)) return status;
+    const bool toStdout = hostout::isStandardOutput(o.output);
+    // Before anything can print: with "-" the data owns standard output.
+    if (toStdout) hostout::reserveStandardOutput();
+    std::FILE* report = hostout::messages();
 
     // The input first: its problems need no plug-in to report.
     std::error_code ec;
     if (!std::filesystem::exists(o.input, ec)) {
         std::fprintf(stderr, "render: input file not found: %s\n", o.input.c_str());
-        return 1;
-    }
-    if (std::filesystem::exists(o.output, ec) && std::filesystem::equivalent(o.input, o.output, ec)) {
-        std::fprintf(stderr, "render: the output would overwrite the input: %s\n", o.output.c_str());
         return 1;
     }
     SF_INFO inInfo{};
@@ -263,39 +214,94 @@ int runRender(int argc, char** argv) {
                          o.input.c_str(), inInfo.channels, inInfo.channels == 1 ? "" : "s");
         return 1;
     }
+    // libsndfile shortens a cut file's length to what is there; its header says more.
+    struct stat inputStat {};
+    const bool regularInput = stat(o.input.c_str(), &inputStat) == 0 && S_ISREG(inputStat.st_mode);
+    const int64_t declared = regularInput ? hostaudio::declaredFrames(o.input) : -1;
+    auto shortInput = [&](int64_t have, int64_t want) {
+        std::fprintf(stderr,
+                     "render: %s: the input ends after %" PRId64 " of the %" PRId64
+                     " frames its header declares%s\n",
+                     o.allowShort ? "WARNING" : "error", have, want,
+                     o.allowShort ? " (rendering what is there, as --allow-short asks)"
+                                  : "; give --allow-short to render what is there");
+    };
+    if (declared > inInfo.frames) {
+        shortInput(static_cast<int64_t>(inInfo.frames), declared);
+        if (!o.allowShort) return 1;
+    }
     Encoding encoding = o.encoding;
     const bool taggedBFormat =
         sf_command(in.file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
-    if (encoding == Encoding::Auto) encoding = taggedBFormat ? Encoding::Fuma : Encoding::Wxyz;
+    // A plain four-channel file is ambiX, as recorders and most tools write it.
+    if (encoding == Encoding::Auto) encoding = taggedBFormat ? Encoding::Fuma : Encoding::Ambix;
     const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
 
     std::string error;
-    auto module = vsthost::PluginModule::load(o.plugin, error);
-    if (!module) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
-        return 1;
-    }
-    vsthost::HostCallback host;
-    host.setLogLimit(0);  // nobody reads the log here; keep memory flat
-    host.setProcessLevel(vsthost::abi::kLevelOffline);
-    auto plugin = vsthost::PluginInstance::create(*module, host, error);
+    auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
-        std::fprintf(stderr, "render: %s\n", error.c_str());
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
-    plugin->prepare(static_cast<double>(rate), o.block);
-
-    const int32_t numInputs = plugin->numInputs();
-    const int32_t numOutputs = plugin->numOutputs();
+    // The output is checked before any work: never the input, the plug-in,
+    // its bundle, this program, a special file.
+    auto output = hostout::SafeOutput::create(o.output,
+                                              {{o.input, "the input"},
+                                               {plugin->modulePath(), "the plug-in's module"},
+                                               {plugin->bundlePath(), "the plug-in's bundle", true}},
+                                              error);
+    if (!output) {
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
+        return 1;
+    }
+    plugin->setOffline(true);
+    for (const auto& a : o.assignments) {
+        std::string problem;
+        if (!hostcmd::applyAssignment(*plugin, a, problem)) {
+            std::fprintf(stderr, "render: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    // What the file's channels are taken to be, and what the plug-in gets: one line.
+    const hostplug::HostedPlugin::BFormat takes = plugin->bFormatInput();
+    const bool toAmbix = takes == hostplug::HostedPlugin::BFormat::Ambix;
+    enum class Conversion { None, AmbixToWxyz, WxyzToAmbix } conversion = Conversion::None;
+    if (encoding == Encoding::Ambix && !toAmbix) conversion = Conversion::AmbixToWxyz;
+    if ((encoding == Encoding::Wxyz || encoding == Encoding::Fuma) && toAmbix) conversion = Conversion::WxyzToAmbix;
+    {
+        std::string line;
+        switch (encoding) {
+            case Encoding::Ambix:
+                line = "ambix (ACN W Y Z X, SN3D), ";
+                line += o.encoding == Encoding::Ambix ? "as --format ambix says"
+                                                      : "assumed for a plain 4-channel file (--format wxyz for W X Y Z)";
+                break;
+            case Encoding::Wxyz: line = "wxyz (W X Y Z, W at 1/sqrt2), as --format wxyz says"; break;
+            case Encoding::Fuma:
+                line = "fuma (W X Y Z, W at 1/sqrt2), ";
+                line += o.encoding == Encoding::Fuma ? "as --format fuma says" : "from the file's B-format tag";
+                break;
+            case Encoding::Raw: line = "raw, the file's channels as they are (--raw)"; break;
+            case Encoding::Auto: break;
+        }
+        if (conversion == Conversion::AmbixToWxyz) line += "; converted to W X Y Z with W at 1/sqrt2 for the plug-in";
+        else if (conversion == Conversion::WxyzToAmbix) line += "; converted to ambiX for the plug-in";
+        else line += "; passed to the plug-in unconverted";
+        std::fprintf(report, "format: %s\n", line.c_str());
+    }
+    if (!plugin->start(static_cast<double>(rate), o.block, error)) {
+        std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
+        return 1;
+    }
+    int32_t numInputs = plugin->inputChannels();
+    int32_t numOutputs = plugin->outputChannels();
     if (numInputs < 4) {
         std::fprintf(stderr, "render: the plug-in has %" PRId32 " input%s; first-order B-format needs 4\n", numInputs,
                      numInputs == 1 ? "" : "s");
         return 1;
     }
-    if (numInputs > kMaxChannels || numOutputs > kMaxChannels || numOutputs < 1) {
-        std::fprintf(stderr, "render: the plug-in announces %" PRId32 " inputs and %" PRId32
-                             " outputs, which this host does not handle\n",
-                     numInputs, numOutputs);
+    if (numOutputs < 1) {
+        std::fprintf(stderr, "render: the plug-in has no outputs\n");
         return 1;
     }
     const int32_t written = o.outputs > 0 ? o.outputs : std::min<int32_t>(2, numOutputs);
@@ -304,22 +310,28 @@ int runRender(int argc, char** argv) {
                      numOutputs);
         return 1;
     }
-    if ((plugin->flags() & vsthost::abi::kFlagCanReplacing) == 0 || !plugin->effect()->processReplacing) {
-        std::fprintf(stderr, "render: the plug-in offers no replacing process routine\n");
-        return 1;
-    }
-    for (const auto& a : o.assignments) {
-        int32_t index = 0;
-        if (!resolveParameter(*plugin, a.key, index)) return 1;
-        plugin->setParameter(index, static_cast<float>(a.value));
-    }
 
+    // Latency: the first `latency` output frames are the plug-in's delay and
+    // are dropped; as many frames of silence are fed after the input so that
+    // output frame n lines up with input frame n.  Then the tail.
+    const int64_t latency = std::min<int64_t>(plugin->latency(), static_cast<int64_t>(rate) * 3600);
+    const int64_t reportedTail = plugin->tail();
+    const bool endlessTail = reportedTail == hostplug::HostedPlugin::kInfiniteTail;
+    const auto tailCap = static_cast<int64_t>(std::llround(o.maxTailSeconds * static_cast<double>(rate)));
+    int64_t tail = 0;
+    if (endlessTail) tail = o.tailGiven ? tailCap : 0;
+    else tail = std::min(reportedTail, tailCap);
+
+    const int bytesPerSample = o.format == SF_FORMAT_PCM_16 ? 2 : o.format == SF_FORMAT_PCM_24 ? 3 : 4;
+    const double expectedBytes = (static_cast<double>(inInfo.frames) + static_cast<double>(tail)) *
+                                 static_cast<double>(written) * bytesPerSample;
+    const bool rf64 = expectedBytes > kWavLimitBytes;
     SF_INFO outInfo{};
     outInfo.samplerate = static_cast<int>(rate);
     outInfo.channels = written;
-    outInfo.format = SF_FORMAT_WAV | o.format;
+    outInfo.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | o.format;
     Closer out;
-    out.file = sf_open(o.output.c_str(), SFM_WRITE, &outInfo);
+    out.file = sf_open_fd(output->fd(), SFM_WRITE, &outInfo, SF_FALSE);
     if (!out.file) {
         std::fprintf(stderr, "render: cannot write %s (%s)\n", o.output.c_str(), sf_strerror(nullptr));
         return 1;
@@ -335,75 +347,118 @@ int runRender(int argc, char** argv) {
     for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
     std::vector<float> interleavedIn(block * 4), interleavedOut(block * static_cast<std::size_t>(written));
 
-    if (!plugin->start(static_cast<double>(rate), o.block)) {
-        std::fprintf(stderr, "render: the plug-in could not be started\n");
-        return 1;
-    }
-    double position = 0.0;
+    bool processFailed = false;
     auto processBlock = [&](int32_t frames) {
         for (auto& v : outputs) std::fill(v.begin(), v.end(), 0.0f);
-        host.setSamplePosition(position);
-        plugin->processReplacing(inPtrs.data(), outPtrs.data(), frames);
-        position += frames;
+        if (!plugin->process(inPtrs.data(), outPtrs.data(), frames)) processFailed = true;
+        if (plugin->channelsChanged()) {
+            // The plug-in changed its pins while running: size the buffers again.
+            numInputs = std::max<int32_t>(4, plugin->inputChannels());
+            numOutputs = std::max<int32_t>(written, plugin->outputChannels());
+            inputs.resize(static_cast<std::size_t>(numInputs), std::vector<float>(block, 0.0f));
+            outputs.resize(static_cast<std::size_t>(numOutputs), std::vector<float>(block, 0.0f));
+            inPtrs.resize(static_cast<std::size_t>(numInputs));
+            outPtrs.resize(static_cast<std::size_t>(numOutputs));
+            for (int32_t c = 0; c < numInputs; ++c) inPtrs[c] = inputs[c].data();
+            for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
+        }
     };
-    for (long b = 0; b < o.warmup; ++b) {
+    auto silenceInputs = [&]() {
         for (auto& v : inputs) std::fill(v.begin(), v.end(), 0.0f);
+    };
+    for (long b = 0; b < o.warmup && !processFailed; ++b) {
+        silenceInputs();
         processBlock(o.block);
     }
 
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     const sf_count_t totalFrames = inInfo.frames;
-    sf_count_t done = 0;
+    int64_t readFrames = 0;       // input frames fed
+    int64_t extraFed = 0;         // silence fed after the input (latency, then tail)
+    const int64_t extraWanted = latency + tail;
+    int64_t toDrop = latency;     // output frames still to drop
+    int64_t done = 0;             // output frames written
     int lastPercent = -1;
     double peak = 0.0;
     int peakChannel = 0;
-    sf_count_t peakFrame = 0;
-    long long clipped = 0;
+    int64_t peakFrame = 0;
+    long long clipped = 0, nonFinite = 0, finite = 0;
     const bool integerOutput = o.format != SF_FORMAT_FLOAT;
-    for (;;) {
-        const sf_count_t got = sf_readf_float(in.file, interleavedIn.data(), static_cast<sf_count_t>(block));
-        if (got <= 0) break;
-        const auto frames = static_cast<std::size_t>(got);
-        // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
-        for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const float* s = &interleavedIn[i * 4];
-            float w = s[0], x = s[1], y = s[2], z = s[3];
-            if (encoding == Encoding::Ambix) {
-                // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
-                w = static_cast<float>(static_cast<double>(s[0]) * kInvSqrt2);
-                x = s[3];
-                y = s[1];
-                z = s[2];
+    bool inputDone = false;
+    while (!processFailed) {
+        std::size_t frames = 0;
+        if (!inputDone) {
+            const sf_count_t got = sf_readf_float(in.file, interleavedIn.data(), static_cast<sf_count_t>(block));
+            if (got <= 0) {
+                inputDone = true;
+                continue;
             }
-            inputs[0][i] = w;
-            inputs[1][i] = x;
-            inputs[2][i] = y;
-            inputs[3][i] = z;
-        }
-        for (std::size_t i = frames; i < block; ++i)
-            for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
-        processBlock(static_cast<int32_t>(frames));
-        for (std::size_t i = 0; i < frames; ++i) {
-            for (int32_t c = 0; c < written; ++c) {
-                const float v = outputs[c][i];
-                interleavedOut[i * static_cast<std::size_t>(written) + static_cast<std::size_t>(c)] = v;
-                const double a = std::fabs(static_cast<double>(v));
-                if (a > peak) {
-                    peak = a;
-                    peakChannel = c;
-                    peakFrame = done + static_cast<sf_count_t>(i);
+            frames = static_cast<std::size_t>(got);
+            readFrames += got;
+            // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
+            for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const float* sm = &interleavedIn[i * 4];
+                float c0 = sm[0], c1 = sm[1], c2 = sm[2], c3 = sm[3];
+                if (conversion == Conversion::AmbixToWxyz) {
+                    // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
+                    c0 = static_cast<float>(static_cast<double>(sm[0]) * kInvSqrt2);
+                    c1 = sm[3];
+                    c2 = sm[1];
+                    c3 = sm[2];
+                } else if (conversion == Conversion::WxyzToAmbix) {
+                    c0 = static_cast<float>(static_cast<double>(sm[0]) / kInvSqrt2);
+                    c1 = sm[2];
+                    c2 = sm[3];
+                    c3 = sm[1];
                 }
-                if (integerOutput && !(a <= 1.0)) ++clipped;
+                inputs[0][i] = c0;
+                inputs[1][i] = c1;
+                inputs[2][i] = c2;
+                inputs[3][i] = c3;
+            }
+            for (std::size_t i = frames; i < block; ++i)
+                for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
+        } else {
+            if (extraFed >= extraWanted) break;
+            frames = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(block), extraWanted - extraFed));
+            extraFed += static_cast<int64_t>(frames);
+            silenceInputs();
+        }
+        processBlock(static_cast<int32_t>(frames));
+        if (processFailed) break;
+        const std::size_t first = static_cast<std::size_t>(std::min<int64_t>(toDrop, static_cast<int64_t>(frames)));
+        toDrop -= static_cast<int64_t>(first);
+        const std::size_t keep = frames - first;
+        for (std::size_t i = 0; i < keep; ++i) {
+            for (int32_t c = 0; c < written; ++c) {
+                float v = outputs[c][first + i];
+                if (!std::isfinite(v)) {
+                    // Counted; an integer file gets silence, never a full-scale sample.
+                    ++nonFinite;
+                    if (integerOutput) v = 0.0f;
+                } else {
+                    ++finite;
+                    const double a = std::fabs(static_cast<double>(v));
+                    if (a > peak) {
+                        peak = a;
+                        peakChannel = c;
+                        peakFrame = done + static_cast<int64_t>(i);
+                    }
+                    if (integerOutput && a > 1.0) ++clipped;
+                }
+                interleavedOut[i * static_cast<std::size_t>(written) + static_cast<std::size_t>(c)] = v;
             }
         }
-        if (sf_writef_float(out.file, interleavedOut.data(), got) != got) {
-            std::fprintf(stderr, "render: short write to %s (%s)\n", o.output.c_str(), sf_strerror(out.file));
+        if (keep > 0 && sf_writef_float(out.file, interleavedOut.data(), static_cast<sf_count_t>(keep)) !=
+                            static_cast<sf_count_t>(keep)) {
+            std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
+                         sf_strerror(out.file));
             return 1;
         }
-        done += got;
+        done += static_cast<int64_t>(keep);
         if (showProgress && totalFrames > 0) {
-            const int percent = static_cast<int>(100 * done / totalFrames);
+            const int percent = static_cast<int>(100 * std::min<int64_t>(readFrames, totalFrames) / totalFrames);
             if (percent != lastPercent) {
                 lastPercent = percent;
                 const int bar = percent / 5;
@@ -413,21 +468,68 @@ int runRender(int argc, char** argv) {
         }
     }
     if (showProgress) std::fprintf(stderr, "\n");
+    if (processFailed) {
+        std::fprintf(stderr, "render: the plug-in could not process a block; %s is left as it was\n",
+                     o.output.c_str());
+        return 1;
+    }
+    const int64_t latencyAtEnd = plugin->latency();
     plugin->stop();
-    plugin->close();
-    sf_close(out.file);
+    if (readFrames < static_cast<int64_t>(inInfo.frames)) {
+        shortInput(readFrames, declared > inInfo.frames ? declared : static_cast<int64_t>(inInfo.frames));
+        if (!o.allowShort) return 1;
+    }
+    const int closed = sf_close(out.file);
     out.file = nullptr;
+    if (closed != 0) {
+        std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
+                     sf_error_number(closed));
+        return 1;
+    }
+    if (!output->commit(error)) {
+        std::fprintf(stderr, "render: %s; the old file is left as it was\n", error.c_str());
+        return 1;
+    }
 
-    std::printf("render: %s -> %s\n", o.input.c_str(), o.output.c_str());
-    std::printf("input: %s, %d Hz, %" PRId64 " frames\n", encodingName(encoding), inInfo.samplerate,
-                static_cast<int64_t>(done));
-    std::printf("output: %" PRId32 " channel%s, %ld Hz, %s, block %" PRId32 ", warm-up %ld block%s\n", written,
-                written == 1 ? "" : "s", rate, o.formatName, o.block, o.warmup, o.warmup == 1 ? "" : "s");
-    if (peak > 0.0)
-        std::printf("peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(peak), peakChannel,
-                    static_cast<int64_t>(peakFrame));
+    std::fprintf(report, "render: %s -> %s\n", o.input.c_str(), toStdout ? "standard output" : o.output.c_str());
+    std::fprintf(report, "input: %s, %d Hz, %" PRId64 " frames\n", encodingName(encoding), inInfo.samplerate,
+                 readFrames);
+    std::fprintf(report, "output: %" PRId32 " channel%s, %ld Hz, %s%s, block %" PRId32 ", warm-up %ld block%s\n",
+                 written, written == 1 ? "" : "s", rate, o.formatName, rf64 ? " RF64" : "", o.block, o.warmup,
+                 o.warmup == 1 ? "" : "s");
+    // One line on how output and input line up.
+    std::string timing = latency > 0 ? "latency " + std::to_string(latency) +
+                                           " frames compensated (dropped at the start, silence fed at the end)"
+                                     : std::string("no latency");
+    if (endlessTail)
+        timing += tail > 0 ? "; endless tail, cut after " + std::to_string(tail) + " frames"
+                           : "; endless tail, cut at the end of the input (give --tail SECONDS to keep some)";
+    else if (reportedTail > tail)
+        timing += "; tail of " + std::to_string(reportedTail) + " frames cut after " + std::to_string(tail);
+    else if (tail > 0)
+        timing += "; tail of " + std::to_string(tail) + " frames rendered";
     else
-        std::printf("peak: -inf dBFS (silence)\n");
+        timing += "; no tail";
+    std::fprintf(report, "timing: %s\n", timing.c_str());
+    if (latencyAtEnd != latency)
+        std::fprintf(stderr,
+                     "render: WARNING: the plug-in's latency changed from %" PRId64 " to %" PRId64
+                     " frames during the render; the output is aligned to %" PRId64 "\n",
+                     latency, latencyAtEnd, latency);
+    if (finite == 0 && nonFinite > 0)
+        std::fprintf(report, "peak: none (every sample is NaN or infinite)\n");
+    else if (peak > 0.0)
+        std::fprintf(report, "peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(peak),
+                     peakChannel, peakFrame);
+    else if (nonFinite > 0)
+        std::fprintf(report, "peak: -inf dBFS among the finite samples\n");
+    else
+        std::fprintf(report, "peak: -inf dBFS (silence)\n");
+    if (nonFinite > 0)
+        std::fprintf(stderr, "render: WARNING: %lld sample%s NaN or infinite%s\n", nonFinite,
+                     nonFinite == 1 ? " was" : "s were",
+                     integerOutput ? (std::string(", written as 0 in the ") + o.formatName + " output").c_str()
+                                   : ", kept as they are in the float output");
     if (clipped > 0)
         std::fprintf(stderr, "render: WARNING: %lld sample%s clipped in the %s output (peak %.2f dBFS)\n", clipped,
                      clipped == 1 ? "" : "s", o.formatName, 20.0 * std::log10(peak));
@@ -436,8 +538,5 @@ int runRender(int argc, char** argv) {
 
 }  // namespace
 
-BRISOMEL_HOST_COMMAND("render",
-                      "<plugin> <in.wav> <out.wav> [--block N] [--rate R] [--set NAME=V]... [--outputs N]\n"
-                      "            [--format ambix|fuma|wxyz|auto] [--bits 16|24|float] [--warmup N]"
-                      "  stream a B-format file through the plug-in",
-                      runRender);
+BRISOMEL_HOST_COMMAND("render", "<plugin> <in.wav> <out.wav|-> [options]  stream a B-format file through the plug-in",
+                      kRenderUsage, runRender);

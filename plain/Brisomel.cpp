@@ -123,37 +123,10 @@ bool Brisomel::getProgramNameIndexed(int32_t, int32_t index, char* text) {
 }
 
 bool Brisomel::setSpeakerArrangement(VstSpeakerArrangement* proposedInput, VstSpeakerArrangement* proposedOutput) {
-    if (!proposedInput || !proposedOutput) return false;
-    bool accepted = true;
-
-    // A host may hand back the records it got from getSpeakerArrangement.
-    // Replacing the input record below would free an output proposal that is
-    // that record, so such a proposal is copied first.
-    VstSpeakerArrangement* outputCopy = nullptr;
-    if (proposedOutput == inputArrangement) {
-        if (!matchArrangement(&outputCopy, proposedOutput)) return false;
-        proposedOutput = outputCopy;
-    }
-
-    if (proposedInput->numChannels > kChannels || proposedInput->numChannels < 0) {
-        accepted = false;
-        if (allocateArrangement(&inputArrangement, kChannels)) inputArrangement->type = kArrangementType;
-    } else {
-        matchArrangement(&inputArrangement, proposedInput);
-    }
+    const bool accepted = negotiateSpeakerArrangement(&inputArrangement, &outputArrangement, proposedInput,
+                                                      proposedOutput, kChannels, kArrangementType);
+    // The audio thread passes as many channels as the input record has.
     passThroughChannels.store(inputArrangement ? inputArrangement->numChannels : 0, std::memory_order_release);
-    if (!inputArrangement) {
-        deallocateArrangement(&outputCopy);
-        return false;
-    }
-
-    if (proposedOutput->numChannels == inputArrangement->numChannels) {
-        matchArrangement(&outputArrangement, proposedOutput);
-    } else {
-        matchArrangement(&outputArrangement, inputArrangement);
-        accepted = false;
-    }
-    deallocateArrangement(&outputCopy);
     return accepted;
 }
 

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Builds Brisomel and runs every test: the normal build with warnings as
-# errors, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer
-# and the threaded tests under ThreadSanitizer.  Tests that need a display
-# run on a private Xvfb server that this script starts and stops.
+# errors, then the same tests under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the threaded tests under ThreadSanitizer, and the fuzzers for a bounded time.
+# Tests that need a display run on a private Xvfb server that this script
+# starts and stops.  Each stage prints one summary; its whole output goes to a
+# log file under build-logs/, whose path is printed when the stage fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+logs="$root/build-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
 
-scripts/setup.sh
+echo "== set-up (log: build-logs/setup.log)"
+if ! scripts/setup.sh >"$logs/setup.log" 2>&1; then
+  tail -n 30 "$logs/setup.log" >&2
+  echo "test: set-up failed; the whole log is $logs/setup.log" >&2
+  exit 1
+fi
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
@@ -38,46 +48,101 @@ start_xvfb() {
 }
 start_xvfb
 
+failed=0
+# stage <name> <log name> <command...>: runs the command with its output in
+# the log; prints one line, and the log's end and path when it fails.
+stage() {
+  local name=$1 log="$logs/$2.log"; shift 2
+  local start=$SECONDS
+  if "$@" >"$log" 2>&1; then
+    echo "   $name: ok ($((SECONDS - start)) s)"
+    return 0
+  fi
+  echo "   $name: FAILED ($((SECONDS - start)) s)"
+  tail -n 40 "$log" | sed 's/^/     | /'
+  echo "   the whole log: $log"
+  failed=1
+  return 1
+}
+
 build() { # build <dir> <cmake args...>
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -DBRISOMEL_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake -S "$root" -B "$dir" -DBRISOMEL_WERROR=ON "$@" && cmake --build "$dir" -j"$jobs"
+}
+
+# run_ctest <name> <log name> <ctest args...>: the summary line of ctest
+# ("100% tests passed, 0 tests failed out of N") and any failed tests.
+run_ctest() {
+  local name=$1 log="$logs/$2.log"; shift 2
+  local start=$SECONDS status=0
+  ctest "$@" >"$log" 2>&1 || status=$?
+  # ctest's own closing line, as it printed it.
+  grep -E "tests passed|tests failed" "$log" | tail -n 1 || true
+  if [ "$status" -ne 0 ]; then
+    grep -E "^\s+[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)" "$log" | sed 's/^/     | /' || true
+    echo "   $name: FAILED ($((SECONDS - start)) s); the whole log: $log"
+    failed=1
+    return 1
+  fi
+  echo "   $name: ok ($((SECONDS - start)) s)"
 }
 
 echo "== build and test (RelWithDebInfo, warnings as errors)"
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build -j"$jobs" --timeout 300
+if stage "build" build-normal build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  run_ctest "tests" ctest-normal --test-dir build -j"$jobs" --timeout 300 || true
+fi
+
+echo "== Debian packages: built, checked by lintian, installed where hosts look, removed"
+if stage "packages" package scripts/package.sh; then
+  sed -n '/^== lintian/,$p' "$logs/package.log" | sed 's/^/   /'
+  stage "install and remove" check-package scripts/check-package.sh || true
+fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=address,undefined
-ctest --test-dir build-asan -j"$jobs" --timeout 600
+if stage "build" build-asan build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=address,undefined; then
+  run_ctest "tests" ctest-asan --test-dir build-asan -j"$jobs" --timeout 600 || true
+fi
 
 echo "== ThreadSanitizer (threaded tests)"
-build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=thread
-ctest --test-dir build-tsan -j"$jobs" --timeout 600 -L threads
+if stage "build" build-tsan build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL_SANITIZE=thread; then
+  run_ctest "tests" ctest-tsan --test-dir build-tsan -j"$jobs" --timeout 600 -L threads || true
+fi
 
 echo "== libFuzzer (clang): each plug-in's dispatcher and the probe's input, bounded"
-# The fuzzers hold the plug-in's code themselves; only they are built here.
+# The fuzzers link the plug-ins' own libraries; only they are built here.
 # UBSan comes through the flags without its function-type check, which every
 # call across the VST records would trip (see tests/validation/fuzz).
 fuzz_seconds=${BRISOMEL_FUZZ_SECONDS:-60}
 fuzz_flags="-fsanitize=fuzzer-no-link -fsanitize=undefined -fno-sanitize=function -fno-sanitize-recover=all"
-cmake -S "$root" -B build-fuzz -DBRISOMEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRISOMEL_FUZZ=ON -DBRISOMEL_SANITIZE=address \
-  "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined >/dev/null
-cmake --build build-fuzz -j"$jobs" --target brisomel_fuzzers
+build_fuzzers() {
+  cmake -S "$root" -B build-fuzz -DBRISOMEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRISOMEL_FUZZ=ON -DBRISOMEL_SANITIZE=address \
+    "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined &&
+    cmake --build build-fuzz -j"$jobs" --target brisomel_fuzzers
+}
 run_fuzzer() { # run_fuzzer <target> <folder of kept inputs>
   local work="build-fuzz/fuzz-work/$1"
   mkdir -p "$work" build-fuzz/artifacts
   # New inputs go to the work folder; the kept ones are only read.
   if ! "build-fuzz/tests/validation/fuzz/$1" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$1-" "$work" "tests/validation/corpus/$2"; then
-    echo "test: $1 failed; the input is in build-fuzz/artifacts/ (keep it in tests/validation/corpus/$2)" >&2
+    echo "test: $1 failed; the input is in build-fuzz/artifacts/ (keep it in tests/validation/corpus/$2)"
     return 1
   fi
 }
-run_fuzzer brisomel_fuzz_dispatcher dispatcher-full
-run_fuzzer brisomel_fuzz_dispatcher_plain dispatcher-plain
-run_fuzzer brisomel_fuzz_probe probe
+if stage "build" build-fuzz build_fuzzers; then
+  for fuzzer in "brisomel_fuzz_dispatcher dispatcher-full" "brisomel_fuzz_dispatcher_plain dispatcher-plain" \
+                "brisomel_fuzz_probe probe"; do
+    set -- $fuzzer
+    if stage "$1 (${fuzz_seconds} s)" "fuzz-$1" run_fuzzer "$1" "$2"; then
+      runs=$(grep -h "stat::number_of_executed_units" "$logs/fuzz-$1.log" | awk '{print $2}' | tail -n 1)
+      echo "     ${runs:-?} runs, no fault"
+    fi
+  done
+fi
 
+if [ "$failed" -ne 0 ]; then
+  echo "== some test runs FAILED (logs in $logs)"
+  exit 1
+fi
 echo "== all test runs passed"

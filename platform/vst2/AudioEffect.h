@@ -13,6 +13,12 @@ class AudioEffect;
 // Defined once by each plug-in module; the exported entry calls it.
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
 
+namespace vst2 {
+// What the exported entries do: check that a host is there, let the plug-in
+// create its effect, and return the effect's record (null on failure).
+AEffect* createEffectForHost(audioMasterCallback audioMaster);
+}  // namespace vst2
+
 class AudioEffect {
 public:
     AudioEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);

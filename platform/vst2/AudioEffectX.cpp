@@ -78,6 +78,45 @@ bool AudioEffectX::allocateArrangement(VstSpeakerArrangement** arrangement, int3
     return true;
 }
 
+bool AudioEffectX::negotiateSpeakerArrangement(VstSpeakerArrangement** inputRecord,
+                                               VstSpeakerArrangement** outputRecord,
+                                               VstSpeakerArrangement* proposedInput,
+                                               VstSpeakerArrangement* proposedOutput, int32_t maxChannels,
+                                               int32_t defaultType) {
+    if (!inputRecord || !outputRecord || !proposedInput || !proposedOutput) return false;
+    bool accepted = true;
+
+    // A host may hand back the records it got from getSpeakerArrangement.
+    // Replacing the input record below would free an output proposal that is
+    // that record, so such a proposal is copied first.
+    VstSpeakerArrangement* outputCopy = nullptr;
+    if (proposedOutput == *inputRecord) {
+        if (!matchArrangement(&outputCopy, proposedOutput)) return false;
+        proposedOutput = outputCopy;
+    }
+
+    // A negative count is as unusable as an oversized one.
+    if (proposedInput->numChannels > maxChannels || proposedInput->numChannels < 0) {
+        accepted = false;
+        if (allocateArrangement(inputRecord, maxChannels)) (*inputRecord)->type = defaultType;
+    } else {
+        matchArrangement(inputRecord, proposedInput);
+    }
+    if (!*inputRecord) {  // out of memory: keep what we can
+        deallocateArrangement(&outputCopy);
+        return false;
+    }
+
+    if (proposedOutput->numChannels == (*inputRecord)->numChannels) {
+        matchArrangement(outputRecord, proposedOutput);
+    } else {
+        matchArrangement(outputRecord, *inputRecord);
+        accepted = false;
+    }
+    deallocateArrangement(&outputCopy);
+    return accepted;
+}
+
 bool AudioEffectX::deallocateArrangement(VstSpeakerArrangement** arrangement) {
     if (!arrangement) return false;
     std::free(*arrangement);

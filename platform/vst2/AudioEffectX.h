@@ -32,6 +32,18 @@ public:
     virtual bool deallocateArrangement(VstSpeakerArrangement** arrangement);
     virtual bool matchArrangement(VstSpeakerArrangement** to, const VstSpeakerArrangement* from);
 
+    // The usual answer to a host's proposal for an effect with the same
+    // number of channels on both sides, at most `maxChannels`, whose records
+    // are *inputRecord and *outputRecord.  An input proposal it can take is
+    // copied; one it cannot (a negative or too large count) is refused and the
+    // input record goes back to `maxChannels` speakers of `defaultType`.  The
+    // output record copies an output proposal of the input's count, else the
+    // input record.  True only when both proposals were taken as given.  A
+    // proposal may be one of the effect's own records.
+    bool negotiateSpeakerArrangement(VstSpeakerArrangement** inputRecord, VstSpeakerArrangement** outputRecord,
+                                     VstSpeakerArrangement* proposedInput, VstSpeakerArrangement* proposedOutput,
+                                     int32_t maxChannels, int32_t defaultType);
+
     // Messages to the host.
     bool sizeWindow(int32_t width, int32_t height);
     bool updateDisplay();

@@ -5,9 +5,9 @@
 
 #include "AudioEffectX.h"
 
-namespace {
+namespace vst2 {
 
-AEffect* createEffect(audioMasterCallback audioMaster) {
+AEffect* createEffectForHost(audioMasterCallback audioMaster) {
     if (!audioMaster) return nullptr;
     // A host that answers 0 to the version question is not one we can serve.
     if (audioMaster(nullptr, vst2::kHostVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
@@ -26,14 +26,8 @@ AEffect* createEffect(audioMasterCallback audioMaster) {
     }
 }
 
-}  // namespace
+}  // namespace vst2
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
-    return createEffect(audioMaster);
+    return vst2::createEffectForHost(audioMaster);
 }
-
-// The older entry name.  `main` cannot be declared as a C++ function of this
-// type, so the symbol name is given to the assembler directly.
-extern "C" __attribute__((visibility("default"))) AEffect* vst2LegacyMain(audioMasterCallback audioMaster) __asm__(
-    "main");
-extern "C" AEffect* vst2LegacyMain(audioMasterCallback audioMaster) { return createEffect(audioMaster); }

@@ -37,15 +37,16 @@ int32_t pixelExtent(double length) {
 
 }  // namespace
 
-CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor)
+CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor, double scale)
     : CView(size),
       editor_(editor),
       systemWindow_(systemWindow),
-      width_(pixelExtent(size.getWidth())),
-      height_(pixelExtent(size.getHeight())) {
+      scale_(scale >= 1.0 && scale <= 4.0 ? scale : 1.0),
+      width_(pixelExtent(size.getWidth() * scale_)),
+      height_(pixelExtent(size.getHeight() * scale_)) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
     frame_ = this;
-    invalidRect(CRect(0, 0, width_, height_));
+    invalidRect(CRect(0, 0, width_ / scale_, height_ / scale_));
     window_ = createPlatformWindow(*this, systemWindow);
 }
 
@@ -101,7 +102,7 @@ void CFrame::removeAll() {
         view->setFrame(nullptr);
         view->forget();
     }
-    if (frame_) invalidRect(CRect(0, 0, width_, height_));
+    if (frame_) invalidRect(CRect(0, 0, width_ / scale_, height_ / scale_));
 }
 
 CView* CFrame::getView(int32_t index) const {
@@ -118,7 +119,7 @@ CView* CFrame::getViewAt(const CPoint& where) const {
 void CFrame::setBackgroundColor(const CColor& color) {
     if (color == backgroundColor_) return;
     backgroundColor_ = color;
-    invalidRect(CRect(0, 0, width_, height_));
+    invalidRect(CRect(0, 0, width_ / scale_, height_ / scale_));
 }
 
 void CFrame::beginEdit(int32_t tag) {
@@ -224,34 +225,76 @@ void CFrame::idle() {
     Keep keepFrame(this);
     if (window_) window_->handleEvents();
     if (closed_) return;
-    const CRect painted = redrawInvalid();
-    if (window_ && !painted.isEmpty()) window_->present(painted);
+    redrawInvalid();
+    if (window_)
+        for (const CRect& area : lastPainted_) window_->present(area);
+}
+
+CRect CFrame::toDevice(const CRect& rect) const {
+    if (scale_ == 1.0) return rect;
+    return CRect(rect.left * scale_, rect.top * scale_, rect.right * scale_, rect.bottom * scale_);
+}
+
+CPoint CFrame::fromDevice(const CPoint& where) const {
+    if (scale_ == 1.0) return where;
+    return CPoint(where.x / scale_, where.y / scale_);
 }
 
 void CFrame::invalidRect(const CRect& rect) {
-    CRect area = rect;
+    CRect area = toDevice(rect);
     area.bound(CRect(0, 0, width_, height_));
     if (area.isEmpty()) return;
     // Whole pixels, so a repaint never leaves a half-covered edge behind.
     area = CRect(std::floor(area.left), std::floor(area.top), std::ceil(area.right), std::ceil(area.bottom));
     invalid_.unite(area);
+    // Separate areas stay separate, so only what changed is painted; areas
+    // that touch merge, and past a handful everything becomes one area.
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (auto it = damage_.begin(); it != damage_.end(); ++it) {
+            const CRect& d = *it;
+            if (d.left <= area.right && area.left <= d.right && d.top <= area.bottom && area.top <= d.bottom) {
+                area.unite(d);
+                damage_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    damage_.push_back(area);
+    if (damage_.size() > kMaxDamageAreas) {
+        damage_.clear();
+        damage_.push_back(invalid_);
+    }
 }
 
 CRect CFrame::redrawInvalid() {
-    const CRect area = invalid_;
-    if (area.isEmpty()) return CRect();
+    lastPainted_.clear();
+    const CRect whole = invalid_;
+    if (whole.isEmpty()) return CRect();
     invalid_ = CRect();
+    std::vector<CRect> areas;
+    areas.swap(damage_);
     cairo_t* cr = cairo_create(surface_);
-    cairo_rectangle(cr, area.left, area.top, area.getWidth(), area.getHeight());
-    cairo_clip(cr);
-    CDrawContext context(cr);
-    context.fillRect(area, CColor(backgroundColor_.red, backgroundColor_.green, backgroundColor_.blue, 255));
-    draw(&context);
+    for (const CRect& area : areas) {
+        cairo_save(cr);
+        cairo_rectangle(cr, area.left, area.top, area.getWidth(), area.getHeight());
+        cairo_clip(cr);
+        if (scale_ != 1.0) cairo_scale(cr, scale_, scale_);
+        CDrawContext context(cr);
+        const CRect local(area.left / scale_, area.top / scale_, area.right / scale_, area.bottom / scale_);
+        context.fillRect(local, CColor(backgroundColor_.red, backgroundColor_.green, backgroundColor_.blue, 255));
+        draw(&context);
+        cairo_restore(cr);
+        for (CView* view : views_)
+            if (toDevice(view->getViewSize()).rectOverlap(area)) view->setDirty(false);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
-    for (CView* view : views_)
-        if (view->getViewSize().rectOverlap(area)) view->setDirty(false);
-    return area;
+    lastPainted_ = areas;
+    ++paintCount_;
+    return whole;
 }
 
 void CFrame::draw(CDrawContext* context) {
@@ -270,6 +313,8 @@ void CFrame::draw(CDrawContext* context) {
 }
 
 uint32_t CFrame::getPlatformWindowId() const { return window_ ? window_->getWindowId() : 0; }
+
+int CFrame::getConnectionFd() const { return window_ ? window_->getConnectionFd() : -1; }
 
 cairo_surface_t* CFrame::getSurface() {
     redrawInvalid();

@@ -28,8 +28,10 @@ public:
 
 class CFrame : public CView {
 public:
-    // systemWindow: the host's parent window (an X11 window id), or null for offscreen.
-    CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
+    // systemWindow: the host's parent window (an X11 window id), or null for
+    // offscreen.  The views are laid out in `size`'s units; the image and the
+    // window have `scale` (1..4) device pixels for each of them.
+    CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor, double scale = 1.0);
 
     // The frame takes one reference to the view.
     bool addView(CView* view);
@@ -71,18 +73,33 @@ public:
     // Takes the platform window's events, repaints what changed and shows it.
     void idle();
 
+    // Marks an area (view units) for repainting.
     void invalidRect(const CRect& rect);
+    // Everything waiting to be repainted, in device pixels.
     const CRect& getInvalidRect() const { return invalid_; }
-    // Repaints the invalid region into the image; returns the area painted.
+    // The separate areas waiting (device pixels); they never overlap.
+    const std::vector<CRect>& getDamage() const { return damage_; }
+    // Repaints each invalid area into the image; returns their bounds.
     CRect redrawInvalid();
+    // The areas the last repaint painted, and how many repaints painted anything.
+    const std::vector<CRect>& getLastPainted() const { return lastPainted_; }
+    uint64_t getPaintCount() const { return paintCount_; }
+
+    // Device pixels per view unit, and the conversions.
+    double getScale() const { return scale_; }
+    CRect toDevice(const CRect& rect) const;
+    CPoint fromDevice(const CPoint& where) const;
     void draw(CDrawContext* context) override;
 
     // True while the frame has no platform window (no parent, no display).
     bool isOffscreen() const { return !window_; }
     // The platform window's own id (an X11 window), 0 offscreen.
     uint32_t getPlatformWindowId() const;
+    // The platform window's event descriptor (an X connection), -1 offscreen.
+    int getConnectionFd() const;
     void* getSystemWindow() const { return systemWindow_; }
 
+    // The image's size in device pixels.
     int32_t getWidth() const { return width_; }
     int32_t getHeight() const { return height_; }
     // The image, brought up to date first.  0x00RRGGBB per pixel.
@@ -100,10 +117,15 @@ private:
     CColor backgroundColor_ = kWhiteCColor;
     VSTGUIEditorInterface* editor_;
     void* systemWindow_;
+    double scale_;
     int32_t width_;
     int32_t height_;
     cairo_surface_t* surface_ = nullptr;
+    static constexpr size_t kMaxDamageAreas = 16;
     CRect invalid_;
+    std::vector<CRect> damage_;
+    std::vector<CRect> lastPainted_;
+    uint64_t paintCount_ = 0;
     CView* mouseDownView_ = nullptr;
     CControl* focusControl_ = nullptr;
     CPoint lastMouse_{-1, -1};

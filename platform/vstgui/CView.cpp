@@ -240,7 +240,10 @@ void CHorizontalSwitch::selectAt(const CPoint& where) {
 
 CMouseEventResult CHorizontalSwitch::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (!buttons.isLeftButton()) return kMouseEventNotHandled;
-    if (listenerTookModifierClick(buttons) || checkDefaultValue(buttons))
+    // The second press of a double click is one more click on its column;
+    // only Ctrl-click selects the first position.
+    const CButtonState click(buttons.getButtonState() & ~kDoubleClick);
+    if (listenerTookModifierClick(click) || checkDefaultValue(click))
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     beginEdit();
     selectAt(where);

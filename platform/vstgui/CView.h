@@ -99,7 +99,7 @@ public:
     int32_t onKeyDown(const CKeyCode& key) override;
 
 protected:
-    // The kit's default-value click (Ctrl-click, double-click): one gesture, one change.
+    // The kit's default-value click (Ctrl-click; on a knob also a double click): one gesture, one change.
     bool checkDefaultValue(const CButtonState& buttons);
     // Gives the listener first refusal of a click with modifiers.
     bool listenerTookModifierClick(const CButtonState& buttons);
@@ -143,6 +143,7 @@ private:
 };
 
 // A row of N equal columns; clicking the k-th selects position k, value k/(N-1).
+// A double click is two clicks on the column.
 class CHorizontalSwitch : public CControl {
 public:
     CHorizontalSwitch(const CRect& size, CControlListener* listener, int32_t tag, int32_t subPixmaps,

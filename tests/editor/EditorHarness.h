@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,16 @@ public:
     Brisomel* effect;
     MyEditor* editor;
 };
+
+// How many file descriptors the process has open (an X connection is one).
+inline size_t openDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
 
 // Every view of the frame that is a text label showing `text`.
 inline std::vector<VSTGUI::CTextLabel*> labelsWithText(VSTGUI::CFrame* frame, const std::string& text) {

@@ -87,7 +87,7 @@ TEST(EditorLayout, ReportsSixHundredSquareBeforeAnyOpen) {
 
 TEST(EditorLayout, FrameIsSixHundredSquareOnWhite) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     CFrame* frame = t.frame();
     ASSERT_NE(frame, nullptr);
     expectRect(frame->getViewSize(), 0, 0, 600, 600, "frame");
@@ -102,12 +102,12 @@ TEST(EditorLayout, FrameIsSixHundredSquareOnWhite) {
 
 TEST(EditorLayout, EveryControlSitsWhereItsPanelPutsIt) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     for (const ControlPlace& c : kControls) {
         CControl* control = t.editor->getControl(c.index);
         ASSERT_NE(control, nullptr) << c.name;
         EXPECT_EQ(control->getTag(), c.index) << c.name;
-        EXPECT_EQ(control->getListener(), t.editor) << c.name;
+        EXPECT_EQ(control->getListener(), t.editor->getListener()) << c.name;
         expectRect(control->getViewSize(), c.left, c.top, c.left + 60, c.top + 60, c.name);
         EXPECT_EQ(t.frame()->getViewAt(CPoint(c.left + 30, c.top + 30)), control) << c.name;
         if (c.isSwitch) {
@@ -130,7 +130,7 @@ TEST(EditorLayout, EveryControlSitsWhereItsPanelPutsIt) {
 
 TEST(EditorLayout, EachControlDrawsItsOwnStrip) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     struct Use {
         int32_t index;
         const char* file;
@@ -160,7 +160,7 @@ TEST(EditorLayout, EachControlDrawsItsOwnStrip) {
 
 TEST(EditorLayout, CaptionsAndTitlesWithTheirFontsAndColours) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     for (const LabelPlace& c : kCaptions) {
         auto found = labelsWithText(t.frame(), c.text);
         ASSERT_EQ(found.size(), 1u) << c.text;
@@ -177,7 +177,7 @@ TEST(EditorLayout, CaptionsAndTitlesWithTheirFontsAndColours) {
 
 TEST(EditorLayout, ValueLabelsUnderTheirControls) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_DOUBLE_EQ(kValueTop, 112 + 1.0 / 11);
     for (const ValuePlace& v : kValues) {
         CTextLabel* label = t.editor->getValueLabel(v.index);
@@ -197,7 +197,7 @@ TEST(EditorLayout, ValueLabelsUnderTheirControls) {
 
 TEST(EditorLayout, ValueLabelsAreDrawnGreyWithABlackBorder) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     CFrame* frame = t.frame();
     // Rotate's label spans x 50..110, y 112.09..127.09: border on x = 50, fill inside.
     EXPECT_EQ(frame->getPixel(50, 120), 0x000000u);
@@ -211,7 +211,7 @@ TEST(EditorLayout, ValueLabelsAreDrawnGreyWithABlackBorder) {
 
 TEST(EditorLayout, EveryCaptionAndValueLabelShowsText) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     CFrame* frame = t.frame();
     ASSERT_TRUE(frame->writePNG(std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/editor-offscreen.png"));
     // Caption text is drawn in the caption colour: bluish pixels inside each caption.

@@ -59,7 +59,7 @@ TEST(EditorLifecycle, SetParameterBeforeTheFirstOpenChangesNothing) {
 
 TEST(EditorLifecycle, CloseReleasesTheFrameTheViewsAndTheBitmaps) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     // Hold on to one control and one bitmap to watch them being let go.
     CControl* knob = t.editor->getControl(kRotate);
     CBitmap* strip = knob->getBackground();
@@ -83,18 +83,18 @@ TEST(EditorLifecycle, CloseReleasesTheFrameTheViewsAndTheBitmaps) {
 
 TEST(EditorLifecycle, EachOpenBuildsFreshContentWithTheCurrentValues) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     t.click(95, 535);  // Mode to MS through the editor
     ASSERT_EQ(t.label(kMode), "MS");
     t.editor->close();
     t.effect->setParameter(kWidth, 1.0f);  // the host moves Width while the window is shut
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.frame()->getNbViews(), 33);
     EXPECT_EQ(t.label(kMode), "MS");
     EXPECT_EQ(t.label(kWidth), "90.0°");
     EXPECT_EQ(t.editor->getControl(kWidth)->getValue(), 1.0f);
     // A second open without a close replaces the content instead of stacking it.
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.frame()->getNbViews(), 33);
     EXPECT_EQ(labelsWithText(t.frame(), "Transforms").size(), 1u);
     t.editor->close();
@@ -103,7 +103,7 @@ TEST(EditorLifecycle, EachOpenBuildsFreshContentWithTheCurrentValues) {
 TEST(EditorLifecycle, TwoHundredOpenCloseCycles) {
     EditorUnderTest t;
     for (int cycle = 0; cycle < 200; ++cycle) {
-        ASSERT_TRUE(t.editor->open(nullptr));
+        ASSERT_TRUE(t.editor->openOffscreen());
         ASSERT_EQ(t.frame()->getNbViews(), 33);
         t.editor->setParameter(kTilt, static_cast<float>(cycle % 5) / 4.0f);
         t.editor->idle();
@@ -115,7 +115,7 @@ TEST(EditorLifecycle, TwoHundredOpenCloseCycles) {
 
 TEST(EditorLifecycle, DeletingTheEffectWithTheEditorOpenReleasesIt) {
     auto* t = new EditorUnderTest();
-    ASSERT_TRUE(t->editor->open(nullptr));
+    ASSERT_TRUE(t->editor->openOffscreen());
     // Leave a gesture hanging: the host must not hear about it once the effect is gone.
     CPoint where(80, 80);
     t->frame()->onMouseDown(where, CButtonState(kLButton));
@@ -126,7 +126,7 @@ TEST(EditorLifecycle, DeletingTheEffectWithTheEditorOpenReleasesIt) {
 
 TEST(EditorLifecycle, ClosingMidGestureEndsTheGesture) {
     EditorUnderTest t;
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     CPoint where(80, 80);
     t.frame()->onMouseDown(where, CButtonState(kLButton));
     t.editor->close();
@@ -143,7 +143,7 @@ TEST_P(MissingImage, StillGivesAFullEditorWithEmptyControls) {
     ResourcesWithout copy(GetParam());
     ASSERT_FALSE(copy.directory.empty());
     EditorUnderTest t(copy.directory);
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.frame()->getNbViews(), 33);
     for (int32_t i = 0; i < kNumParams; ++i) {
         ASSERT_NE(t.editor->getControl(i), nullptr) << i;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(EachImage, MissingImage, ::testing::ValuesIn(kImages));
 TEST(EditorLifecycle, WithoutTheRedBlueStripTheLayoutCollapsesButStaysComplete) {
     ResourcesWithout copy("red_blue_knob.png");
     EditorUnderTest t(copy.directory);
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     // W = H = 0: the Zooming panel moves to x = 200 and the knobs are empty.
     EXPECT_TRUE(t.editor->getControl(kRotate)->getViewSize().isEmpty());
     EXPECT_DOUBLE_EQ(t.editor->getControl(kZoomMethod)->getViewSize().left, 200);
@@ -195,19 +195,72 @@ TEST(EditorLifecycle, ImagesAreNotFoundOutsideABundle) {
     bitmap->forget();
 }
 
-TEST(EditorLifecycle, AParentButNoDisplayStaysOffscreen) {
+// No window can be made: open answers false and leaves nothing behind (no
+// frame, no controls, no connection), and the editor opens normally after.
+TEST(EditorLifecycle, OpenFailsWhenNoWindowCanBeMade) {
     const char* display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
-    {
+    struct Case {
+        const char* what;
+        uintptr_t parent;
+        const char* display;  // nullptr: no DISPLAY at all
+    } cases[] = {
+        {"no parent", 0, nullptr},
+        {"a parent but no display", 0x1234, nullptr},
+        {"a display that cannot be reached", 0x1234, ":987"},
+        {"a display name that does not parse", 0x1234, "no-such-host-name-anywhere:x"},
+    };
+    for (const Case& c : cases) {
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        const size_t fds = editortest::openDescriptors();
         EditorUnderTest t;
-        ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234))));
-        ASSERT_NE(t.frame(), nullptr);
-        EXPECT_TRUE(t.frame()->isOffscreen());
+        EXPECT_FALSE(t.editor->open(reinterpret_cast<void*>(c.parent))) << c.what;
+        EXPECT_EQ(t.frame(), nullptr) << c.what;
+        EXPECT_FALSE(t.editor->isOpen()) << c.what;
+        EXPECT_EQ(t.editor->getControl(kMode), nullptr) << c.what;
+        EXPECT_EQ(editortest::openDescriptors(), fds) << c.what;
         t.editor->idle();
-        t.click(95, 535);
-        EXPECT_EQ(t.label(kMode), "MS");
+        t.editor->close();
+        EXPECT_TRUE(editCalls().empty()) << c.what;
+        // The same editor still opens where it can draw.
+        EXPECT_TRUE(t.editor->openOffscreen()) << c.what;
+        EXPECT_EQ(t.frame()->getNbViews(), 33) << c.what;
         t.editor->close();
     }
-    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+TEST(EditorLifecycle, EachImageIsDecodedOnceAndSharedWhileAnEditorShowsIt) {
+    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+    EditorUnderTest first, second;
+    ASSERT_TRUE(first.editor->openOffscreen());
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    ASSERT_TRUE(second.editor->openOffscreen());
+    // The second editor decodes nothing: its strips are the first one's pixels.
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    for (int32_t i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(first.editor->getControl(i)->getBackground()->getSurface(),
+                  second.editor->getControl(i)->getBackground()->getSurface())
+            << i;
+    // Opening and closing one while the other stays open keeps them.
+    for (int n = 0; n < 3; ++n) {
+        first.editor->close();
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+        ASSERT_TRUE(first.editor->openOffscreen());
+    }
+    first.editor->close();
+    second.editor->close();
+    // Released with the last editor that showed them.
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+    ASSERT_TRUE(first.editor->openOffscreen());
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    EXPECT_EQ(first.label(kWidth), "45.0°");
+    first.editor->close();
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
 }

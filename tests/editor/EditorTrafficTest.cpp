@@ -31,7 +31,7 @@ void expectGesture(const std::vector<HostCall>& calls, int32_t index, std::vecto
 class EditorTraffic : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(t.editor->open(nullptr));
+        ASSERT_TRUE(t.editor->openOffscreen());
         hostCalls().clear();
     }
     void TearDown() override { t.editor->close(); }
@@ -63,7 +63,7 @@ TEST_F(EditorTraffic, OpenShowsValuesTheHostSetBefore) {
     t.effect->setParameter(kRotate, 0.25f);
     t.effect->setParameter(kMode, 1.0f);
     t.effect->setParameter(kZoomMethod, 0.9f);
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
     EXPECT_EQ(t.label(kRotate), "90.0°");
     EXPECT_EQ(t.label(kMode), "MS");
     EXPECT_EQ(t.label(kZoomMethod), "Focus");
@@ -171,6 +171,24 @@ TEST_F(EditorTraffic, DefaultValueClickOnASwitchSelectsTheFirstPosition) {
     EXPECT_EQ(t.label(kMode), "XY");
 }
 
+TEST_F(EditorTraffic, DoubleClickOnTheMSColumnStaysOnMS) {
+    // Two presses on the right column, the second flagged as a double click.
+    t.click(95, 535);
+    t.click(95, 535, kLButton | kDoubleClick);
+    const auto calls = editCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    expectGesture({calls[0], calls[1], calls[2]}, kMode, {1.0f});
+    expectGesture({calls[3], calls[4]}, kMode, {});
+    EXPECT_EQ(t.effect->getParameter(kMode), 1.0f);
+    EXPECT_EQ(t.label(kMode), "MS");
+    // A double click on a zoom-method column selects that method.
+    hostCalls().clear();
+    t.click(380 + 30 + 7, 80);
+    t.click(380 + 30 + 7, 80, kLButton | kDoubleClick);
+    EXPECT_EQ(t.label(kZoomMethod), "Push");
+    EXPECT_FLOAT_EQ(t.effect->getParameter(kZoomMethod), 2.0f / 3.0f);
+}
+
 TEST_F(EditorTraffic, WheelStepsAKnobAndASwitch) {
     CPoint overHiVerb(495, 535);
     ASSERT_TRUE(t.frame()->onWheel(overHiVerb, 2.0f, CButtonState(0)));
@@ -201,7 +219,7 @@ TEST_F(EditorTraffic, HostWheelAndKeysReachTheFrameOnlyWhileOpen) {
     EXPECT_FALSE(t.editor->onWheel(1.0f));
     EXPECT_FALSE(t.editor->onKeyDown(up));
     t.editor->idle();
-    ASSERT_TRUE(t.editor->open(nullptr));
+    ASSERT_TRUE(t.editor->openOffscreen());
 }
 
 TEST_F(EditorTraffic, ClicksOnLabelsAndBackgroundChangeNothing) {

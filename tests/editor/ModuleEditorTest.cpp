@@ -34,8 +34,9 @@ TEST_F(ModuleEditor, AnnouncesAnEditorOfSixHundredSquare) {
     EXPECT_EQ(height, 600);
 }
 
-TEST_F(ModuleEditor, OpensWithoutAParentAndClosesAgain) {
-    EXPECT_TRUE(plugin->editorOpen(0));
+TEST_F(ModuleEditor, RefusesToOpenWithoutAParentAndClosesAgain) {
+    // No parent, no window: the open fails and says so.
+    EXPECT_FALSE(plugin->editorOpen(0));
     for (int i = 0; i < 5; ++i) plugin->editorIdle();
     plugin->editorClose();
     // Opening and idling tell the host nothing.
@@ -49,7 +50,7 @@ TEST_F(ModuleEditor, OpensWithoutAParentAndClosesAgain) {
 TEST_F(ModuleEditor, TwoHundredOpenCloseCyclesWithParameterChangesBetween) {
     for (int cycle = 0; cycle < 200; ++cycle) {
         plugin->setParameter(cycle % 10, static_cast<float>(cycle % 7) / 6.0f);
-        ASSERT_TRUE(plugin->editorOpen(0));
+        ASSERT_FALSE(plugin->editorOpen(0));
         plugin->editorIdle();
         plugin->editorClose();
     }
@@ -59,8 +60,8 @@ TEST_F(ModuleEditor, TwoHundredOpenCloseCyclesWithParameterChangesBetween) {
     EXPECT_EQ(host.count(vsthost::abi::audioMasterAutomate), 0u);
 }
 
-TEST_F(ModuleEditor, ClosingTheEffectWithItsEditorOpenIsClean) {
-    ASSERT_TRUE(plugin->editorOpen(0));
+TEST_F(ModuleEditor, ClosingTheEffectAfterARefusedOpenIsClean) {
+    ASSERT_FALSE(plugin->editorOpen(0));
     plugin->editorIdle();
     plugin->close();
     EXPECT_EQ(plugin->effect(), nullptr);

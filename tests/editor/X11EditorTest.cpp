@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using editortest::EditorUnderTest;
 using namespace std::chrono_literals;
@@ -252,6 +256,50 @@ TEST_F(ModuleInWindow, DragWheelAndDoubleClickWithRealInput) {
     plugin->editorClose();
 }
 
+TEST_F(ModuleInWindow, ARealDoubleClickOnTheMSColumnLeavesModeAtMS) {
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(plugin->editorOpen(host_window.window()));
+    ASSERT_TRUE(waitFor([&] { return host_window.hasViewableChild(); }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    // Two presses well inside the window's double-click time and distance.
+    host_window.click(95, 535);
+    host_window.click(96, 535);
+    ASSERT_TRUE(waitFor([&] { return count(vsthost::abi::audioMasterEndEdit) == 2; }, [&] { idle(); }));
+    for (int i = 0; i < 5; ++i) idle();
+    EXPECT_EQ(plugin->getParameter(0), 1.0f);
+    EXPECT_EQ(plugin->paramDisplay(0), "MS");
+    const auto automate = host.log(vsthost::abi::audioMasterAutomate);
+    ASSERT_EQ(automate.size(), 1u);
+    EXPECT_EQ(automate[0].index, 0);
+    EXPECT_EQ(automate[0].opt, 1.0f);
+    EXPECT_EQ(count(vsthost::abi::audioMasterBeginEdit), 2u);
+    plugin->editorClose();
+}
+
+TEST_F(ModuleInWindow, TheHostSettingRotateShowsWithoutAnAutomateCall) {
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(plugin->editorOpen(host_window.window()));
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = host_window.pixels();
+        return !before.empty() && at(before, 52, 118) == 0x5E666Au;
+    }, [&] { idle(); }));
+    plugin->setParameter(3, 0.25f);  // as the host's automation does
+    idle();
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = host_window.pixels();
+        return differences(before, after, 50, 50, 110, 110) > 100 && differences(before, after, 50, 112, 110, 127) > 10;
+    }, nullptr));
+    EXPECT_EQ(differences(before, after, 135, 50, 600, 600), 0);
+    EXPECT_EQ(count(vsthost::abi::audioMasterAutomate), 0u);
+    EXPECT_EQ(count(vsthost::abi::audioMasterBeginEdit), 0u);
+    EXPECT_EQ(count(vsthost::abi::audioMasterEndEdit), 0u);
+    plugin->editorClose();
+}
+
 TEST_F(ModuleInWindow, TheHostDestroyingItsWindowFirstIsSurvived) {
     auto host_window = std::make_unique<HostWindow>(600, 600);
     ASSERT_TRUE(host_window->ok());
@@ -312,21 +360,64 @@ TEST(EditorInWindow, ARealClickOnTheThirdZoomColumnReadsPush) {
     EXPECT_TRUE(waitFor([&] { return host_window.children().empty(); }, nullptr));
 }
 
-TEST(EditorInWindow, AParentThatIsNoWindowGivesOffscreenContent) {
+TEST(EditorInWindow, AHostChangeShowsInTheWindowByTheNextIdle) {
+    REQUIRE_DISPLAY();
+    EditorUnderTest t;
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(host_window.window())));
+    const Window child = t.frame()->getPlatformWindowId();
+    ASSERT_NE(child, 0u);
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = host_window.pixels(child);
+        return !before.empty() && at(before, 52, 118) == 0x5E666Au;
+    }, [&] { t.editor->idle(); }));
+    editortest::hostCalls().clear();
+
+    t.effect->setParameter(kRotate, 0.25f);  // the host, as automation plays back
+    t.editor->idle();                         // one tick
+    auto* knob = dynamic_cast<VSTGUI::CAnimKnob*>(t.editor->getControl(kRotate));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->getDisplayedFrame(), 25);
+    EXPECT_EQ(t.label(kRotate), "90.0°");
+    // The window shows the new knob and label, pixel for pixel what the frame drew,
+    // without another tick; the Tilt knob beside it is untouched.
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = host_window.pixels(child);
+        int wrong = 0;
+        for (int y = 50; y < 128; ++y)
+            for (int x = 50; x < 110; ++x)
+                if (at(after, x, y) != t.frame()->getPixel(x, y)) ++wrong;
+        return wrong == 0;
+    }, nullptr));
+    EXPECT_GT(differences(before, after, 50, 50, 110, 110), 100);
+    EXPECT_GT(differences(before, after, 50, 112, 110, 127), 10);
+    EXPECT_EQ(differences(before, after, 135, 50, 195, 127), 0);
+    host_window.writePNG(after, std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/editor-x11-host-rotate.png");
+    // The host heard nothing from the refresh.
+    EXPECT_TRUE(editortest::editCalls().empty());
+    EXPECT_TRUE(editortest::hostCalls().empty());
+    t.editor->close();
+}
+
+TEST(EditorInWindow, AParentThatIsNoWindowOpensNothing) {
     REQUIRE_DISPLAY();
     EditorUnderTest t;
     HostWindow host_window(10, 10);
     ASSERT_TRUE(host_window.ok());
     // An id that names no window on this display.
     const uintptr_t bogus = 0x3ffffffe;
-    ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(bogus)));
-    EXPECT_TRUE(t.frame()->isOffscreen());
+    EXPECT_FALSE(t.editor->open(reinterpret_cast<void*>(bogus)));
+    EXPECT_EQ(t.frame(), nullptr);
     t.editor->idle();
-    t.click(95, 535);
-    EXPECT_EQ(t.label(kMode), "MS");
     t.editor->close();
-    // Nothing appeared anywhere.
+    // Nothing appeared anywhere, and the editor opens in a real window after.
     EXPECT_TRUE(host_window.children().empty());
+    ASSERT_TRUE(t.editor->open(reinterpret_cast<void*>(host_window.window())));
+    EXPECT_EQ(host_window.children().size(), 1u);
+    t.editor->close();
 }
 
 TEST(EditorInWindow, AMissingImageStillShowsEveryLabel) {
@@ -375,6 +466,104 @@ TEST(EditorInWindow, AMissingImageStillShowsEveryLabel) {
     }
     std::error_code ignored;
     fs::remove_all(pattern, ignored);
+}
+
+// Everything written to stderr while `run` runs.
+std::string stderrOf(const std::function<void()>& run) {
+    std::fflush(stderr);
+    char path[] = "/tmp/brisomel-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(2);
+    dup2(file, 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    if (FILE* in = std::fopen(path, "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        std::fclose(in);
+    }
+    close(file);
+    std::remove(path);
+    return text;
+}
+
+size_t linesIn(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// The module in copies of its bundle with images missing: it opens all the
+// same, and says once per process, on one line, where it looked.
+TEST(EditorInWindow, MissingImagesAreReportedOnceNamingTheFolder) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& root)> lay;  // lays out the copy, returns the module
+        std::function<std::string(const fs::path& root)> named;  // the path the line names; "" for no line
+    };
+    const fs::path module = fs::path("Contents") / fs::path(BRISOMEL_MODULE_RELATIVE);
+    const std::vector<Case> cases = {
+        {"the whole bundle",
+         [&](const fs::path& root) {
+             fs::copy(BRISOMEL_BUNDLE, root / "Brisomel.vst", fs::copy_options::recursive);
+             return root / "Brisomel.vst" / module;
+         },
+         [](const fs::path&) { return std::string(); }},
+        {"the bundle without its Resources",
+         [&](const fs::path& root) {
+             fs::copy(BRISOMEL_BUNDLE, root / "Brisomel.vst", fs::copy_options::recursive);
+             fs::remove_all(root / "Brisomel.vst" / "Contents" / "Resources");
+             return root / "Brisomel.vst" / module;
+         },
+         [](const fs::path& root) { return (root / "Brisomel.vst" / "Contents" / "Resources").string(); }},
+        {"the bundle without one image",
+         [&](const fs::path& root) {
+             fs::copy(BRISOMEL_BUNDLE, root / "Brisomel.vst", fs::copy_options::recursive);
+             fs::remove(root / "Brisomel.vst" / "Contents" / "Resources" / "red_knob.png");
+             return root / "Brisomel.vst" / module;
+         },
+         [](const fs::path& root) { return (root / "Brisomel.vst" / "Contents" / "Resources").string(); }},
+        {"the module alone, outside any bundle",
+         [&](const fs::path& root) {
+             fs::copy_file(fs::path(BRISOMEL_BUNDLE) / module, root / "Brisomel.so");
+             return root / "Brisomel.so";
+         },
+         [](const fs::path& root) { return (root / "Brisomel.so").string(); }},
+    };
+    for (const Case& c : cases) {
+        char pattern[] = "/tmp/brisomel-images-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const fs::path root = fs::canonical(pattern);
+        const fs::path modulePath = c.lay(root);
+        HostWindow host_window(600, 600);
+        ASSERT_TRUE(host_window.ok());
+        const std::string text = stderrOf([&] {
+            std::string error;
+            auto loaded = vsthost::PluginModule::load(modulePath.string(), error);
+            ASSERT_TRUE(loaded) << c.what << ": " << error;
+            vsthost::HostCallback host;
+            // Two instances, each opened twice: still one line at most.
+            for (int instance = 0; instance < 2; ++instance) {
+                auto plugin = vsthost::PluginInstance::create(*loaded, host, error);
+                ASSERT_TRUE(plugin) << error;
+                for (int open = 0; open < 2; ++open) {
+                    ASSERT_TRUE(plugin->editorOpen(host_window.window())) << c.what;
+                    plugin->editorIdle();
+                    plugin->editorClose();
+                }
+            }
+        });
+        const std::string named = c.named(root);
+        if (named.empty()) {
+            EXPECT_EQ(text, "") << c.what;
+        } else {
+            EXPECT_EQ(linesIn(text), 1u) << c.what << ": " << text;
+            EXPECT_NE(text.find(named), std::string::npos) << c.what << ": " << text;
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
 }
 
 #ifdef BRISOMEL_HOST_PROGRAM
@@ -434,5 +623,33 @@ TEST(HostEditorCommand, SnapshotShowsTheWholeEditor) {
         EXPECT_EQ(pixel(x, 575), 0x5E666Au) << x;
     }
     cairo_surface_destroy(s);
+}
+TEST(HostEditorCommand, SnapshotAtTheDefaultsIsTheReferencePicture) {
+    REQUIRE_DISPLAY();
+    // The real module in a real window, read back from the X server.
+    const std::string png = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/host-editor-default.png";
+    std::remove(png.c_str());
+    const std::string command =
+        std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_BUNDLE + " --snapshot " + png + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    cairo_surface_t* shot = cairo_image_surface_create_from_png(png.c_str());
+    cairo_surface_t* reference = cairo_image_surface_create_from_png(BRISOMEL_REFERENCE_DIR "/vst2-editor-default.png");
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(shot), cairo_image_surface_get_width(reference));
+    ASSERT_EQ(cairo_image_surface_get_height(shot), cairo_image_surface_get_height(reference));
+    const int width = cairo_image_surface_get_width(shot), height = cairo_image_surface_get_height(shot);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot) +
+                                                             y * cairo_image_surface_get_stride(shot))[x];
+            const auto b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                             y * cairo_image_surface_get_stride(reference))[x];
+            if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu)) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << png;
+    cairo_surface_destroy(shot);
+    cairo_surface_destroy(reference);
 }
 #endif

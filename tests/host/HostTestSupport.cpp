@@ -34,15 +34,15 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) {
-    ScratchDir io;
-    const std::string outPath = io.path("stdout"), errPath = io.path("stderr");
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& cwd, const std::string& outPath,
+            const std::string& errPath, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     std::vector<std::string> argv{hostProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
-
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -50,12 +50,18 @@ RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int nul = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || nul < 0) _exit(126);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         dup2(nul, 0);
         dup2(out, 1);
         dup2(err, 2);
         execv(cargv[0], cargv.data());
         _exit(127);
     }
+    return pid;
+}
+
+RunResult waitFor(pid_t pid, int timeoutSeconds, const std::string& outPath, const std::string& errPath) {
     RunResult r;
     int status = 0;
     struct rusage usage {};
@@ -74,6 +80,42 @@ RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) {
     r.maxRssKiB = usage.ru_maxrss;
     r.out = slurp(outPath);
     r.err = slurp(errPath);
+    return r;
+}
+
+}  // namespace
+
+RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) { return runHostIn("", args, timeoutSeconds); }
+
+RunResult runHostIn(const std::string& cwd, const std::vector<std::string>& args, int timeoutSeconds) {
+    ScratchDir io;
+    const std::string outPath = io.path("stdout"), errPath = io.path("stderr");
+    return waitFor(spawn(args, cwd, outPath, errPath), timeoutSeconds, outPath, errPath);
+}
+
+HostProcess::HostProcess(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brisomel-host-io-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    outPath_ = dir_ + "/stdout";
+    errPath_ = dir_ + "/stderr";
+    pid_ = spawn(args, "", outPath_, errPath_, environment);
+}
+
+HostProcess::~HostProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+RunResult HostProcess::wait(int timeoutSeconds) {
+    RunResult r = waitFor(pid_, timeoutSeconds, outPath_, errPath_);
+    pid_ = -1;
     return r;
 }
 

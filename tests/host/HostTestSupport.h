@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hosttest {
@@ -25,6 +26,24 @@ struct RunResult {
 
 // Runs brisomel-host with `args` and waits for it (killed after `timeoutSeconds`).
 RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds = 120);
+
+// The same, in the working folder `cwd`.
+RunResult runHostIn(const std::string& cwd, const std::vector<std::string>& args, int timeoutSeconds = 120);
+
+// brisomel-host running in the background, for tests that act on it while it runs.
+class HostProcess {
+public:
+    // `environment`: variables set for the child only.
+    explicit HostProcess(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {});
+    ~HostProcess();  // kills it if still running
+    int pid() const { return pid_; }
+    RunResult wait(int timeoutSeconds = 120);
+
+private:
+    std::string outPath_, errPath_, dir_;
+    int pid_ = -1;
+};
 
 // Runs brisomel-host with a pseudo-terminal as its standard streams and
 // returns everything it wrote there (stdout and stderr mixed) and its status.

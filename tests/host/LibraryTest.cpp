@@ -61,7 +61,7 @@ TEST(PluginModule, FindsTheBinaryOfABundleFolder) {
     // The bundle layout, with the binary named after the folder.
     fs::create_directories(dir.path("Turner.vst/Contents/x86_64-linux"));
     fs::create_symlink(iem, dir.path("Turner.vst/Contents/x86_64-linux/Turner.so"));
-    // Elsewhere in a folder: the first .so in name order.
+    // Any other folder is refused, never searched, whatever it holds.
     fs::create_directories(dir.path("Loose/lib"));
     fs::create_symlink(iem, dir.path("Loose/lib/b.so"));
     fs::create_symlink(brisomelBinary(), dir.path("Loose/lib/a.so"));
@@ -76,13 +76,16 @@ TEST(PluginModule, FindsTheBinaryOfABundleFolder) {
     ASSERT_NE(slash, nullptr) << error;
     EXPECT_EQ(slash->binaryPath(), bundle->binaryPath());
 
-    auto loose = vsthost::PluginModule::load(dir.path("Loose"), error);
-    ASSERT_NE(loose, nullptr) << error;
-    EXPECT_EQ(loose->binaryPath(), dir.path("Loose/lib/a.so"));
+    EXPECT_EQ(bundle->bundlePath(), dir.path("Turner.vst"));
     vsthost::HostCallback host;
-    auto plugin = vsthost::PluginInstance::create(*loose, host, error);
+    auto plugin = vsthost::PluginInstance::create(*bundle, host, error);
     ASSERT_NE(plugin, nullptr) << error;
-    EXPECT_EQ(vsthost::fourCC(plugin->uniqueID()), "Zxqt");
+    EXPECT_EQ(vsthost::fourCC(plugin->uniqueID()), "ScRo");
+
+    auto loose = vsthost::PluginModule::load(dir.path("Loose"), error);
+    EXPECT_EQ(loose, nullptr);
+    EXPECT_NE(error.find("no .so plug-in binary inside folder: " + dir.path("Loose")), std::string::npos) << error;
+    EXPECT_NE(error.find("other folders are not searched"), std::string::npos) << error;
 }
 
 TEST(PluginModule, FallsBackToTheOldEntryName) {

@@ -112,19 +112,32 @@ TEST(InstalledBundle, PrefixInstallMirrorsTheBuiltBundles) {
     }
     EXPECT_TRUE(outside.empty()) << "installed outside the prefix, e.g. " << (outside.empty() ? "" : *outside.begin());
 
-    for (const std::string name : {"Brisomel", "BrisomelPlain"}) {
-        std::vector<fs::path> found;
-        if (fs::exists(stagedPrefix))
-            for (const auto& entry : fs::recursive_directory_iterator(stagedPrefix))
-                if (entry.is_directory() && entry.path().filename() == name + ".vst") found.push_back(entry.path());
-        ASSERT_EQ(found.size(), 1u) << name << ".vst under the prefix; install said:\n" << r.output;
-        std::printf("installed %s at <prefix>/%s\n", name.c_str(), fs::relative(found[0], stagedPrefix).c_str());
-        expectBundle(found[0], name);
-        if (name == "Brisomel") expectImages(found[0] / "Contents" / "Resources");
-        // The same files, byte for byte, as in the build tree.
-        EXPECT_EQ(contents(found[0]), contents(kBundles / (name + ".vst")));
-        // And the module stays executable.
-        const auto perms = fs::status(found[0] / "Contents" / "x86_64-linux" / (name + ".so")).permissions();
-        EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
-    }
+    // The VST 2.4 bundle in <prefix>/lib/lxvst, where Linux hosts look; the
+    // programs in <prefix>/bin.  BrisomelPlain is not part of a plain install.
+    const fs::path bundle = stagedPrefix / "lib" / "lxvst" / "Brisomel.vst";
+    ASSERT_TRUE(fs::is_directory(bundle)) << "install said:\n" << r.output;
+    expectBundle(bundle, "Brisomel");
+    expectImages(bundle / "Contents" / "Resources");
+    EXPECT_EQ(contents(bundle), contents(kBundles / "Brisomel.vst")) << "the same files, byte for byte, as built";
+    const auto perms = fs::status(bundle / "Contents" / "x86_64-linux" / "Brisomel.so").permissions();
+    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+    for (const char* program : {"brisomel-host", "BrisomelProbe"})
+        EXPECT_TRUE(fs::is_regular_file(stagedPrefix / "bin" / program)) << program;
+    for (const auto& entry : fs::recursive_directory_iterator(stage))
+        EXPECT_EQ(entry.path().filename().string().find("BrisomelPlain"), std::string::npos) << entry.path();
+}
+
+TEST(InstalledBundle, BrisomelPlainInstallsWhenAskedFor) {
+    ScratchDir dir("brisomel-install-plain");
+    const fs::path stage = dir / "stage";
+    const fs::path prefix = dir / "prefix";
+    const Outcome r = run("DESTDIR=" + quote(stage) + " " + quote(BRISOMEL_CMAKE) + " --install " +
+                          quote(BRISOMEL_BUILD_DIR) + " --prefix " + quote(prefix) + " --component plain");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path bundle = stage / prefix.relative_path() / "lib" / "lxvst" / "BrisomelPlain.vst";
+    ASSERT_TRUE(fs::is_directory(bundle)) << "install said:\n" << r.output;
+    expectBundle(bundle, "BrisomelPlain");
+    EXPECT_EQ(contents(bundle), contents(kBundles / "BrisomelPlain.vst"));
+    EXPECT_FALSE(fs::exists(stage / prefix.relative_path() / "lib" / "lxvst" / "Brisomel.vst"))
+        << "the plain component holds BrisomelPlain alone";
 }

@@ -2,6 +2,11 @@
 // size whose red (left) and blue (right) curves lie where the core's
 // decoders put them, front up and left to the left.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <iterator>
+#include <ostream>
 
 #include "Decoder.h"
 #include "UsageSupport.h"
@@ -155,3 +160,82 @@ TEST(Polar, RejectsWhatItCannotUse) {
     EXPECT_FALSE(fs::exists(dir / "b.png"));
     EXPECT_FALSE(fs::exists(dir / "c.png"));
 }
+
+namespace {
+
+struct PolarSetting {
+    const char* name;
+    const char* args;
+    int status;           // 2: refused as a usage error; 0: drawn
+    const char* message;  // for a refusal
+};
+void PrintTo(const PolarSetting& c, std::ostream* os) { *os << c.name; }
+
+class PolarSettings : public ::testing::TestWithParam<PolarSetting> {};
+
+TEST_P(PolarSettings, OutsideTheirRangeAreRefusedAtOnce) {
+    const PolarSetting& c = GetParam();
+    ScratchDir dir("brisomel-polar");
+    std::ofstream(dir / "old.png") << "an old picture";
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run("timeout 60 " + std::string(BRISOMEL_HOST_PROGRAM) + " polar " + quote(dir / "old.png") +
+                          " " + c.args);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(r.status, c.status) << r.output;
+    if (c.status != 0) {
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        std::ifstream in(dir / "old.png");
+        std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(old, "an old picture");
+    } else {
+        // At the edges of the range the decoder's curves are drawn as it computes them.
+        Picture p;
+        ASSERT_TRUE(readPicture(dir / "old.png", p));
+        double width = 45, pattern = 0.5;
+        std::istringstream words(c.args);
+        std::string w, v;
+        while (words >> w >> v) {
+            if (w == "--width") width = std::stod(v);
+            if (w == "--pattern") pattern = std::stod(v);
+        }
+        expectCurvesWhereTheCoreSays(p, fromCore(width, pattern, false), 720);
+    }
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PolarSettings,
+    ::testing::Values(PolarSetting{"HugePattern", "--pattern 1e300", 2, "--pattern wants a number from 0"},
+                      PolarSetting{"LargePattern", "--pattern 1e5", 2, "--pattern wants a number from 0"},
+                      PolarSetting{"NegativePattern", "--pattern -0.01", 2, "--pattern wants a number from 0"},
+                      PolarSetting{"NanPattern", "--pattern nan", 2, "--pattern wants a number from 0"},
+                      PolarSetting{"WidthPastNinety", "--width 90.5", 2, "--width wants a number of degrees from 0 to 90"},
+                      PolarSetting{"NegativeWidth", "--width -1", 2, "--width wants a number of degrees from 0 to 90"},
+                      PolarSetting{"HugeWidth", "--width 1e300", 2, "--width wants a number of degrees from 0 to 90"},
+                      PolarSetting{"HugeSize", "--size 100000", 2, "--size wants a whole number of pixels"},
+                      PolarSetting{"FractionalSize", "--size 300.5", 2, "--size wants a whole number of pixels"},
+                      PolarSetting{"UnknownScale", "--scale log", 2, "--scale is linear or db"},
+                      PolarSetting{"HyperCardioidAtNinety", "--pattern 0.25 --width 90", 0, ""},
+                      PolarSetting{"SubCardioidAtNinety", "--pattern 0.75 --width 90", 0, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(PolarOutput, SpecialFilesAreRefusedAndDashIsStandardOutput) {
+    ScratchDir dir("brisomel-polar");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    const Outcome fifo = run("timeout 30 " + std::string(BRISOMEL_HOST_PROGRAM) + " polar " + quote(dir / "fifo"));
+    EXPECT_EQ(fifo.status, 1) << fifo.output;
+    EXPECT_NE(fifo.output.find("is a FIFO, not a regular file"), std::string::npos) << fifo.output;
+
+    ASSERT_EQ(polar(dir / "file.png", "--width 30").status, 0);
+    const Outcome dash =
+        run("{ " + std::string(BRISOMEL_HOST_PROGRAM) + " polar - --width 30 > " + quote(dir / "dash.png") + "; }");
+    ASSERT_EQ(dash.status, 0) << dash.output;
+    EXPECT_NE(dash.output.find("polar: wrote standard output"), std::string::npos) << dash.output;
+    Picture a, b;
+    ASSERT_TRUE(readPicture(dir / "file.png", a));
+    ASSERT_TRUE(readPicture(dir / "dash.png", b));
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+}  // namespace

@@ -2,6 +2,13 @@
 // decoder's B-format convention, each segment encoded from its direction,
 // and a quiet, decorrelated ambience between them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <chrono>
+#include <iterator>
+#include <ostream>
 
 #include "UsageSupport.h"
 
@@ -36,7 +43,7 @@ Fit compareWithPressure(const Sound& s, const Segment& seg, int c, double factor
 TEST(Scene, DryToneBurstIsEncodedFromEachDirection) {
     ScratchDir dir("brisomel-scene");
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience off");
+    const Outcome r = scene(out, "--ambience off --format wxyz");
     ASSERT_EQ(r.status, 0) << r.output;
 
     Sound s;
@@ -96,7 +103,7 @@ TEST(Scene, DryToneBurstIsEncodedFromEachDirection) {
 TEST(Scene, AmbienceIsQuietDiffuseAndDecorrelated) {
     ScratchDir dir("brisomel-scene");
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience -40");
+    const Outcome r = scene(out, "--ambience -40 --format wxyz");
     ASSERT_EQ(r.status, 0) << r.output;
     Sound s;
     ASSERT_TRUE(readSound(out, s));
@@ -133,7 +140,7 @@ TEST(Scene, GivenSourceIsResampledAndUsedForEveryDirection) {
     ASSERT_TRUE(writeMono(dir / "tone.wav", tone, 22050));
 
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience off --rate 44100 --source " + quote(dir / "tone.wav"));
+    const Outcome r = scene(out, "--ambience off --format wxyz --rate 44100 --source " + quote(dir / "tone.wav"));
     ASSERT_EQ(r.status, 0) << r.output;
     Sound s;
     ASSERT_TRUE(readSound(out, s));
@@ -163,3 +170,151 @@ TEST(Scene, RejectsWhatItCannotUse) {
     EXPECT_FALSE(fs::exists(dir / "a.wav"));
     EXPECT_FALSE(fs::exists(dir / "b.wav"));
 }
+
+namespace {
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct SceneRefusal {
+    const char* name;
+    // Arguments after "scene"; OUT is the output, SRC a 0.2 s tone at 22050 Hz, and
+    // the other upper-case words files the fixture makes.
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+void PrintTo(const SceneRefusal& c, std::ostream* os) { *os << c.name; }
+
+class SceneRefuses : public ::testing::TestWithParam<SceneRefusal> {};
+
+std::vector<float> shortTone(int rate) {
+    std::vector<float> t(static_cast<size_t>(rate / 5));
+    for (size_t i = 0; i < t.size(); ++i) t[i] = 0.5f * static_cast<float>(std::sin(0.05 * double(i)));
+    return t;
+}
+
+TEST_P(SceneRefuses, AtOnceLeavingEveryFileAsItWas) {
+    const SceneRefusal& c = GetParam();
+    ScratchDir dir("brisomel-scene");
+    ASSERT_TRUE(writeMono(dir / "src.wav", shortTone(22050), 22050));
+    ASSERT_TRUE(writeMono(dir / "one-hertz.wav", std::vector<float>(10, 0.5f), 1));
+    ASSERT_TRUE(writeMono(dir / "slow.wav", shortTone(7999), 7999));
+    ASSERT_TRUE(writeMono(dir / "fast.wav", std::vector<float>(1000, 0.5f), 800000));
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
+    fs::create_hard_link(dir / "src.wav", dir / "same.wav");
+    std::ofstream(dir / "out.wav") << "an old scene";
+    std::string line = "timeout 60 " + std::string(BRISOMEL_HOST_PROGRAM) + " scene";
+    for (const auto& a : c.args) {
+        std::string word = a;
+        for (const char* name : {"src", "one-hertz", "slow", "fast", "fifo", "same", "out"}) {
+            std::string upper = name;
+            for (auto& ch : upper) ch = ch == '-' ? '_' : static_cast<char>(std::toupper(ch));
+            const std::size_t at = word.find(upper);
+            if (at != std::string::npos) word.replace(at, upper.size(), (dir / (std::string(name) + ".wav")).string());
+        }
+        line += " " + quote(word);
+    }
+    const std::string source = bytesOf(dir / "src.wav");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = run(line);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "refused before any work";
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(bytesOf(dir / "out.wav"), "an old scene");
+    EXPECT_EQ(bytesOf(dir / "src.wav"), source);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneRefuses,
+    ::testing::Values(
+        SceneRefusal{"OneHertzSource", {"OUT", "--source", "ONE_HERTZ"}, 1, "is at 1 Hz; a source must be from 8000 to 768000 Hz"},
+        SceneRefusal{"JustBelowEightKilohertz", {"OUT", "--source", "SLOW"}, 1, "is at 7999 Hz"},
+        SceneRefusal{"AboveSevenHundredSixtyEightKilohertz", {"OUT", "--source", "FAST"}, 1, "is at 800000 Hz"},
+        SceneRefusal{"OutputIsTheSource", {"SRC", "--source", "SRC"}, 1, "would overwrite a source of the scene"},
+        SceneRefusal{"OutputIsAHardLinkToTheSource", {"SAME", "--source", "SRC@30"}, 1, "would overwrite a source of the scene"},
+        SceneRefusal{"SourceIsAFifo", {"OUT", "--source", "FIFO"}, 1, "is not a regular file"},
+        SceneRefusal{"RateTooLow", {"OUT", "--rate", "1"}, 2, "--rate wants a whole sample rate from 8000 to 768000 Hz"},
+        SceneRefusal{"RateHuge", {"OUT", "--rate", "1e300"}, 2, "--rate wants a whole sample rate"},
+        SceneRefusal{"AmbienceAboveFullScale", {"OUT", "--ambience", "1"}, 2, "--ambience wants a level in dBFS from -200 to 0"},
+        SceneRefusal{"AmbienceHugelyNegative", {"OUT", "--ambience", "-1e300"}, 2, "--ambience wants a level"},
+        SceneRefusal{"ElevationPastTheZenith", {"OUT", "--source", "SRC@0,91"}, 2, "out of range"},
+        SceneRefusal{"AzimuthNotANumber", {"OUT", "--source", "SRC@left"}, 2, "bad direction '@left'"},
+        SceneRefusal{"UnknownFormat", {"OUT", "--format", "fuma"}, 2, "--format is ambix or wxyz"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+struct Placed {
+    const char* name;
+    std::vector<std::string> sources;  // the directions after "@" ("" for none)
+    const char* format;
+    std::vector<std::pair<double, double>> expected;  // azimuth, elevation of each segment
+};
+void PrintTo(const Placed& c, std::ostream* os) { *os << c.name; }
+
+class ScenePlaces : public ::testing::TestWithParam<Placed> {};
+
+TEST_P(ScenePlaces, EverySourceAtItsAzimuthAndElevation) {
+    const Placed& c = GetParam();
+    ScratchDir dir("brisomel-scene");
+    ASSERT_TRUE(writeMono(dir / "src.wav", shortTone(22050), 22050));
+    std::string args = "--ambience off --format " + std::string(c.format);
+    for (const auto& d : c.sources) args += " --source " + quote((dir / "src.wav").string() + (d.empty() ? "" : "@" + d));
+    const Outcome r = scene(dir / "out.wav", args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Sound s;
+    ASSERT_TRUE(readSound(dir / "out.wav", s));
+    const auto segments = parseSegments(r.output);
+    ASSERT_EQ(segments.size(), c.expected.size()) << r.output;
+    const bool ambix = std::string(c.format) == "ambix";
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const double a = c.expected[k].first / 180.0 * 3.141592653589793;
+        const double e = c.expected[k].second / 180.0 * 3.141592653589793;
+        EXPECT_EQ(segments[k].azimuth, c.expected[k].first);
+        // Channel order and W's gain: ambiX W Y Z X with W at full gain; else W X Y Z with W at 1/sqrt2.
+        const int x = ambix ? 3 : 1, y = ambix ? 1 : 2, z = ambix ? 2 : 3;
+        const double toPressure = ambix ? 1.0 : kSqrt2;
+        double worst = 0.0, peak = 0.0;
+        for (size_t i = segments[k].first; i < segments[k].end; ++i) {
+            const double p = toPressure * s.at(i, 0);
+            peak = std::max(peak, std::fabs(p));
+            worst = std::max({worst, std::fabs(s.at(i, x) - std::cos(a) * std::cos(e) * p),
+                              std::fabs(s.at(i, y) - std::sin(a) * std::cos(e) * p),
+                              std::fabs(s.at(i, z) - std::sin(e) * p)});
+        }
+        EXPECT_GT(peak, 0.4) << k;
+        EXPECT_LT(worst, 2e-6) << "segment " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenePlaces,
+    ::testing::Values(Placed{"TwoPlacedWxyz", {"30,10", "-120,-45"}, "wxyz", {{30, 10}, {-120, -45}}},
+                      Placed{"ThreePlacedAmbix", {"30,10", "200", "0,90"}, "ambix", {{30, 10}, {200, 0}, {0, 90}}},
+                      Placed{"OneUnplacedAmbix", {""}, "ambix", {{0, 0}, {90, 0}, {-90, 0}, {180, 0}}},
+                      Placed{"TwoUnplaced", {"", ""}, "wxyz", {{0, 0}, {90, 0}}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SceneMemory, StaysFlatForALongSource) {
+    ScratchDir dir("brisomel-scene");
+    // Five minutes at 48 kHz: 230 MB of scene, three times that if it were held in memory.
+    std::vector<float> tone(48000 * 300);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(i)));
+    ASSERT_TRUE(writeMono(dir / "long.wav", tone, 48000));
+    tone.clear();
+    tone.shrink_to_fit();
+    const Outcome r = run(std::string(BRISOMEL_HOST_PROGRAM) +
+                          " scene " + quote(dir / "out.wav") + " --source " + quote(dir / "long.wav") + "@45");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto segments = parseSegments(r.output);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_NEAR(double(segments[0].end - segments[0].first), 48000.0 * 300, 2000.0);
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak resident memory of the scene, KiB";
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
-// The editor without a window system: opened with parent 0 and closed many
-// times, parameters set before open, while open and after close (indices -1
-// and 10 included), idle and key events with no window, a second open
-// without close, and the effect closed while its editor is open.  The
-// AddressSanitizer build checks that nothing leaks or is used after free.
+// The editor without a window system: asked to open with parent 0 (it
+// answers 0: there is no window to open in) and closed many times,
+// parameters set before, around and after (indices -1 and 10 included),
+// idle and key events with no window, repeated opens without close, and the
+// effect closed after a refused open.  The AddressSanitizer build checks
+// that nothing leaks or is used after free.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -63,8 +64,12 @@ std::string audioStillRight(const PluginKind& kind, Plugin& plugin, ReferenceMod
 TEST(Editor, FullPluginHasAnEditorOfSixHundredSquare) {
     Plugin plugin(fullPlugin());
     ASSERT_TRUE(plugin.instance().hasEditor());
-    ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 1);
+    // The size is known before any open, and a refused open does not change it.
     int width = 0, height = 0;
+    ASSERT_TRUE(plugin.instance().editorRect(width, height));
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 600);
+    ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 0);
     ASSERT_TRUE(plugin.instance().editorRect(width, height));
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 600);
@@ -79,7 +84,7 @@ TEST(Editor, TwoHundredOpenCloseCyclesWithParametersAndEvents) {
     ASSERT_EQ(eventsWithoutWindow(plugin), "") << "before the first open";
     setAround(plugin, model, random);
     for (int cycle = 0; cycle < 200; ++cycle) {
-        ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 1) << "cycle " << cycle;
+        ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 0) << "cycle " << cycle;  // no window: refused
         plugin.dispatch(abi::effEditIdle);
         // Parameters from the host while the editor shows them, and texts
         // for indices the plug-in does not have.
@@ -105,17 +110,17 @@ TEST(Editor, CloseWithoutOpenAndOpenTwice) {
     plugin.dispatch(abi::effEditClose);
     plugin.dispatch(abi::effEditClose);
     ASSERT_EQ(eventsWithoutWindow(plugin), "");
-    for (int n = 0; n < 20; ++n) ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 1);  // each replaces the last
+    for (int n = 0; n < 20; ++n) ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 0);  // each refused, none left over
     plugin.dispatch(abi::effEditIdle);
     plugin.dispatch(abi::effEditClose);
     ASSERT_EQ(eventsWithoutWindow(plugin), "");
 }
 
-TEST(Editor, EffectClosedWhileItsEditorIsOpen) {
+TEST(Editor, EffectClosedAfterARefusedOpen) {
     for (int n = 0; n < 50; ++n) {
         Plugin plugin(fullPlugin());
         if (n % 2) plugin.instance().start(48000.0, 64);
-        ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 1);
+        ASSERT_EQ(plugin.dispatch(abi::effEditOpen), 0);
         plugin.setParameter(n % 10, 0.3f);
         plugin.dispatch(abi::effEditIdle);
         plugin.close();  // no effEditClose first, as some hosts do

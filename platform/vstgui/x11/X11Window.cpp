@@ -83,6 +83,9 @@ public:
     }
 
     uint32_t getWindowId() const override { return window_; }
+    int getConnectionFd() const override {
+        return connection_ && !xcb_connection_has_error(connection_) ? xcb_get_file_descriptor(connection_) : -1;
+    }
 
     void handleEvents() override {
         if (!connection_ || xcb_connection_has_error(connection_)) return;
@@ -91,7 +94,11 @@ public:
             if (!frame_.isClosed()) dispatch(event, exposed);
             std::free(event);
         }
-        if (!exposed.isEmpty()) frame_.invalidRect(exposed);
+        // Exposed device pixels, back in the frame's units.
+        if (!exposed.isEmpty()) {
+            const double scale = frame_.getScale();
+            frame_.invalidRect(CRect(exposed.left / scale, exposed.top / scale, exposed.right / scale, exposed.bottom / scale));
+        }
     }
 
     void present(const CRect& area) override {
@@ -229,7 +236,7 @@ private:
             }
             case XCB_BUTTON_PRESS: {
                 auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-                CPoint where(e->event_x, e->event_y);
+                CPoint where = frame_.fromDevice(CPoint(e->event_x, e->event_y));
                 if (e->detail == kButtonWheelUp || e->detail == kButtonWheelDown) {
                     frame_.onWheel(where, e->detail == kButtonWheelUp ? 1.0f : -1.0f, CButtonState(buttonState(e->state, 0)));
                     break;
@@ -251,13 +258,13 @@ private:
             case XCB_BUTTON_RELEASE: {
                 auto* e = reinterpret_cast<xcb_button_release_event_t*>(event);
                 if (e->detail == kButtonWheelUp || e->detail == kButtonWheelDown) break;
-                CPoint where(e->event_x, e->event_y);
+                CPoint where = frame_.fromDevice(CPoint(e->event_x, e->event_y));
                 frame_.onMouseUp(where, CButtonState(buttonState(e->state, e->detail)));
                 break;
             }
             case XCB_MOTION_NOTIFY: {
                 auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-                CPoint where(e->event_x, e->event_y);
+                CPoint where = frame_.fromDevice(CPoint(e->event_x, e->event_y));
                 frame_.onMouseMoved(where, CButtonState(buttonState(e->state, 0)));
                 break;
             }

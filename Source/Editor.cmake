@@ -1,0 +1,19 @@
+# The editor, format-neutral: the panels and their traffic with an
+# EditController (every format), and PluginEditor with its response view for
+# the LV2, CLAP and VST 3 builds.  Format modules link these libraries.
+add_library(brisomel_editor STATIC ${CMAKE_CURRENT_LIST_DIR}/EditorPanels.cpp)
+target_include_directories(brisomel_editor PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(brisomel_editor PUBLIC vstgui brisomel_engine)
+set_target_properties(brisomel_editor PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(brisomel_plugin_editor STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResponseView.cpp)
+target_link_libraries(brisomel_plugin_editor PUBLIC brisomel_editor brisomel_core)
+set_target_properties(brisomel_plugin_editor PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)

@@ -1,0 +1,226 @@
+// The engine every format wraps: its output against the core's chain, the
+// ambiX input convention, and when a setting applies.
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Decoder.h"
+#include "DecoderEngine.h"
+#include "ExactFloat.h"
+#include "Parameters.h"
+
+using namespace brisomel;
+using brisomel_test::bitsOf;
+
+namespace {
+
+constexpr double kOneOverRoot2 = 0.70710678118654752440;  // rounds to the double nearest 1/sqrt(2)
+
+struct Settings {
+    const char* what;
+    double values[kNumParams];  // Mode .. HiVerb in real units
+};
+
+const Settings kSettings[] = {
+    {"defaults", {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0}},
+    {"rotated", {0, 45, 0.5, 90, 0, 0, 0, 0, 0, 0}},
+    {"all seven, dominance", {0, 30, 0.3, 37, -12, 5, 40, 0, 6, 3}},
+    {"all seven, press, MS", {1, 60, 0.7, -120, 20, -8, -35, 1, 12, 2}},
+    {"push, wide", {0, 90, 0, 10, 0, 0, 75, 2, 0, 0}},
+    {"focus, rear feed", {1, 15, 1, 0, 33, 0, -90, 3, 24, 0}},
+};
+
+void apply(DecoderEngine& engine, const Settings& s) {
+    for (int32_t i = 0; i < kNumParams; ++i) engine.setSetting(i, s.values[i]);
+}
+
+Decoder decoderFor(const Settings& s) {
+    Decoder d{};
+    d.Mode = static_cast<int>(s.values[kMode]);
+    d.Width = s.values[kWidth];
+    d.Pattern = s.values[kPattern];
+    d.Rotate = s.values[kRotate];
+    d.Tilt = s.values[kTilt];
+    d.Tumble = s.values[kTumble];
+    d.Zoom = s.values[kZoom];
+    d.ZoomMethod = static_cast<int>(s.values[kZoomMethod]);
+    d.RearVerb = s.values[kRearVerb];
+    d.HiVerb = s.values[kHiVerb];
+    return d;
+}
+
+struct Block {
+    std::vector<float> channels[4];
+    explicit Block(int frames, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+        for (auto& c : channels) {
+            c.resize(static_cast<size_t>(frames));
+            for (float& v : c) v = sample(random);
+        }
+    }
+    const float* const* pointers() {
+        ptr[0] = channels[0].data();
+        ptr[1] = channels[1].data();
+        ptr[2] = channels[2].data();
+        ptr[3] = channels[3].data();
+        return ptr;
+    }
+    const float* ptr[4];
+};
+
+class EngineAgainstChain : public ::testing::TestWithParam<Settings> {};
+
+// FuMa input goes to the chain as it is; ambiX input (W Y Z X, W at full
+// gain) goes as (W x 1/sqrt2 in double, X, Y, Z).
+TEST_P(EngineAgainstChain, EveryFrameIsTheChainsOwn) {
+    const Settings& s = GetParam();
+    for (const InputConvention convention : {InputConvention::Fuma, InputConvention::Ambix}) {
+        const int frames = 1000;
+        Block in(frames, 7);
+        DecoderEngine engine(convention);
+        apply(engine, s);
+        std::vector<float> left(frames), right(frames);
+        // Odd block sizes, so every run length meets every kernel.
+        int done = 0;
+        for (int size : {1, 2, 3, 64, 130, 300, 500}) {
+            if (done >= frames) break;
+            const int n = std::min(size, frames - done);
+            const float* const* base = in.pointers();
+            const float* at[4] = {base[0] + done, base[1] + done, base[2] + done, base[3] + done};
+            engine.process(at, left.data() + done, right.data() + done, n);
+            done += n;
+        }
+        ASSERT_EQ(done, frames);
+
+        Decoder reference = decoderFor(s);
+        for (int i = 0; i < frames; ++i) {
+            double W, X, Y, Z;
+            if (convention == InputConvention::Ambix) {
+                W = static_cast<double>(in.channels[0][i]) * kOneOverRoot2;
+                Y = in.channels[1][i];
+                Z = in.channels[2][i];
+                X = in.channels[3][i];
+            } else {
+                W = in.channels[0][i];
+                X = in.channels[1][i];
+                Y = in.channels[2][i];
+                Z = in.channels[3][i];
+            }
+            reference.stereoDecoder(W, X, Y, Z);
+            ASSERT_EQ(bitsOf(left[i]), bitsOf(static_cast<float>(reference.outputL)))
+                << s.what << (convention == InputConvention::Ambix ? " ambiX" : " FuMa") << " frame " << i;
+            ASSERT_EQ(bitsOf(right[i]), bitsOf(static_cast<float>(reference.outputR))) << s.what << " frame " << i;
+        }
+    }
+}
+
+std::string settingsName(const ::testing::TestParamInfo<Settings>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EngineAgainstChain, ::testing::ValuesIn(kSettings), settingsName);
+
+// A plane wave from azimuth 90 degrees, written both ways, decodes alike.
+TEST(Engine, ASourceAtTheLeftDecodesAlikeInBothConventions) {
+    const int frames = 256;
+    std::vector<float> mono(frames);
+    for (int i = 0; i < frames; ++i) mono[i] = static_cast<float>(0.5 * std::sin(0.05 * i));
+    const double a = 90.0 / 180.0 * 3.141592653589793;
+    std::vector<float> fuma[4], ambix[4];
+    for (int i = 0; i < frames; ++i) {
+        const double s = mono[i];
+        fuma[0].push_back(static_cast<float>(s * kOneOverRoot2));
+        fuma[1].push_back(static_cast<float>(s * std::cos(a)));
+        fuma[2].push_back(static_cast<float>(s * std::sin(a)));
+        fuma[3].push_back(0.0f);
+        ambix[0].push_back(static_cast<float>(s));  // W
+        ambix[1].push_back(static_cast<float>(s * std::sin(a)));  // Y
+        ambix[2].push_back(0.0f);  // Z
+        ambix[3].push_back(static_cast<float>(s * std::cos(a)));  // X
+    }
+    for (const Settings& settings : kSettings) {
+        float outL[2][frames], outR[2][frames];
+        for (int way = 0; way < 2; ++way) {
+            DecoderEngine engine(way == 0 ? InputConvention::Fuma : InputConvention::Ambix);
+            apply(engine, settings);
+            std::vector<float>* c = way == 0 ? fuma : ambix;
+            const float* in[4] = {c[0].data(), c[1].data(), c[2].data(), c[3].data()};
+            engine.process(in, outL[way], outR[way], frames);
+        }
+        double peak = 0.0;
+        for (int i = 0; i < frames; ++i) peak = std::max(peak, static_cast<double>(std::fabs(outL[0][i])));
+        ASSERT_GT(peak, 0.01) << settings.what;
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_NEAR(outL[1][i], outL[0][i], 1e-6 * std::max(1.0, peak)) << settings.what << " frame " << i;
+            EXPECT_NEAR(outR[1][i], outR[0][i], 1e-6 * std::max(1.0, peak)) << settings.what << " frame " << i;
+        }
+    }
+    // And the left output leads by the default pair's ratio.
+    DecoderEngine engine(InputConvention::Ambix);
+    float l[frames], r[frames];
+    const float* in[4] = {ambix[0].data(), ambix[1].data(), ambix[2].data(), ambix[3].data()};
+    engine.process(in, l, r, frames);
+    double el = 0, er = 0;
+    for (int i = 0; i < frames; ++i) el += double(l[i]) * l[i], er += double(r[i]) * r[i];
+    EXPECT_NEAR(10.0 * std::log10(el / er), 15.31, 0.01);
+}
+
+// A change made between two calls applies from the first frame of the next.
+TEST(Engine, ASettingChangedBetweenCallsAppliesFromTheNextCallsFirstFrame) {
+    Block in(128, 3);
+    DecoderEngine engine(InputConvention::Fuma);
+    std::vector<float> left(128), right(128);
+    const float* const* p = in.pointers();
+    engine.process(p, left.data(), right.data(), 64);
+    engine.setSetting(kRotate, 90.0);
+    const float* second[4] = {p[0] + 64, p[1] + 64, p[2] + 64, p[3] + 64};
+    engine.process(second, left.data() + 64, right.data() + 64, 64);
+
+    Decoder reference = decoderFor(kSettings[0]);
+    for (int i = 0; i < 128; ++i) {
+        if (i == 64) reference.Rotate = 90.0;
+        double W = in.channels[0][i], X = in.channels[1][i], Y = in.channels[2][i], Z = in.channels[3][i];
+        reference.stereoDecoder(W, X, Y, Z);
+        ASSERT_EQ(bitsOf(left[i]), bitsOf(static_cast<float>(reference.outputL))) << "frame " << i;
+    }
+}
+
+TEST(Engine, ChoicesOutsideTheirListAndOtherIndicesAreIgnored) {
+    DecoderEngine engine(InputConvention::Ambix);
+    engine.setSetting(kZoomMethod, 2.0);
+    for (double bad : {4.0, -1.0, 1.5, std::nan("")}) engine.setSetting(kZoomMethod, bad);
+    EXPECT_EQ(engine.setting(kZoomMethod), 2.0);
+    engine.setSetting(kInputConvention, 1.0);
+    EXPECT_EQ(engine.inputConvention(), InputConvention::Fuma);
+    engine.setSetting(kInputConvention, 0.5);
+    EXPECT_EQ(engine.inputConvention(), InputConvention::Fuma);
+    engine.setSetting(-1, 1.0);
+    engine.setSetting(kNumEngineParams, 1.0);
+    EXPECT_EQ(engine.setting(-1), 0.0);
+    // A continuous NaN is stored, as the VST 2.4 mapping stores it.
+    engine.setSetting(kWidth, std::nan(""));
+    EXPECT_TRUE(std::isnan(engine.setting(kWidth)));
+}
+
+TEST(Engine, NothingIsWrittenForNoFramesOrMissingChannels) {
+    DecoderEngine engine(InputConvention::Fuma);
+    float left[4] = {7, 7, 7, 7}, right[4] = {7, 7, 7, 7};
+    Block in(4, 1);
+    engine.process(in.pointers(), left, right, 0);
+    engine.process(in.pointers(), left, right, -3);
+    const float* missing[4] = {in.channels[0].data(), nullptr, in.channels[2].data(), in.channels[3].data()};
+    engine.process(missing, left, right, 4);
+    engine.process(nullptr, left, right, 4);
+    for (float v : left) EXPECT_EQ(v, 7.0f);
+    for (float v : right) EXPECT_EQ(v, 7.0f);
+}
+
+}  // namespace
