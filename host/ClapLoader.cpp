@@ -215,7 +215,10 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
     p->path_ = path;
     p->offers_ = offers;
     p->mainThread_ = std::this_thread::get_id();
-    p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the file stays mapped after dlclose.  Plug-ins leave
+    // threads, atexit handlers and static objects behind that still point
+    // into their code (and a leak checker would lose sight of their globals).
+    p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!p->library_) {
         const char* why = dlerror();
         error = "cannot load " + path + ": " + text(why);
