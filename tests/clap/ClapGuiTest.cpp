@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     for (uint32_t v : p) white += v == 0xFFFFFFu;
     EXPECT_GT(white, 600 * 600 / 3);
     EXPECT_LT(white, 600 * 600 - 20000);
+    // The film strips were found in the bundle: the Rotate knob is shaded art
+    // of many colours, not a blank square.
+    std::set<uint32_t> knob;
+    for (int y = 52; y < 108; ++y)
+        for (int x = 52; x < 108; ++x) knob.insert(p[static_cast<size_t>(y) * 600 + x]);
+    EXPECT_GT(knob.size(), 50u);
     plugin->closeGui();
     EXPECT_EQ(plugin->timerCount(), 0);
     EXPECT_EQ(plugin->fdCount(), 0);
