@@ -683,7 +683,10 @@ void ClapPlugin::idle(int waitMs) {
                 if (p.revents & POLLIN) flags |= 1u;
                 if (p.revents & POLLOUT) flags |= 2u;
                 if (p.revents & (POLLERR | POLLHUP)) flags |= 4u;
-                if (flags) fdExt_->on_fd(plugin_, p.fd, flags);
+                if (flags) {
+                    ++fdCallbacks_;
+                    fdExt_->on_fd(plugin_, p.fd, flags);
+                }
             }
         }
     } else if (wait > 0) {
@@ -698,7 +701,10 @@ void ClapPlugin::idle(int waitMs) {
             t.due = after + std::chrono::milliseconds(t.periodMs);
         }
     for (uint32_t id : due)
-        if (timerExt_ && timerExt_->on_timer) timerExt_->on_timer(plugin_, id);
+        if (timerExt_ && timerExt_->on_timer) {
+            ++timerCallbacks_;
+            timerExt_->on_timer(plugin_, id);
+        }
     if (flushWanted_.load() && !active_) flush();
 }
 

@@ -35,6 +35,9 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     EXPECT_EQ(plugin->fdCount(), 1);
     ASSERT_TRUE(waitFor([&] { return host.hasViewableChild(); }, [&] { plugin->idle(0); }));
     for (int i = 0; i < 20; ++i) plugin->idle(10);
+    // The window's first events (expose, map) came through the descriptor.
+    EXPECT_GT(plugin->fdCallbacks(), 0);
+    EXPECT_GT(plugin->timerCallbacks(), 0);
     XSync(host.display(), False);
     const std::vector<uint32_t> p = host.pixels();
     ASSERT_EQ(p.size(), 600u * 600u);
@@ -144,6 +147,27 @@ TEST(ClapGui, AClickReachesTheHostFromProcessWhileProcessing) {
     clapwire::ambisonic_config_t config{};
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 0u);  // FuMa now
+}
+
+// Without descriptor support the timer serves the window alone: a click
+// still arrives.
+TEST(ClapGui, AHostWithTimersOnlyStillServesTheEditor) {
+    REQUIRE_DISPLAY();
+    HostWindow host(600, 600);
+    ASSERT_TRUE(host.ok());
+    claphost::HostOffers offers;
+    offers.posixFd = false;
+    std::string error;
+    auto plugin = claphost::ClapPlugin::load(BRISOMEL_CLAP_MODULE, error, "", offers);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->openGui(host.window(), 1.0, error)) << error;
+    EXPECT_EQ(plugin->fdCount(), 0);
+    EXPECT_EQ(plugin->timerCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return host.hasViewableChild(); }, [&] { plugin->idle(0); }));
+    for (int i = 0; i < 5; ++i) plugin->idle(10);
+    host.click(kMsX, kMsY);
+    EXPECT_TRUE(waitFor([&] { return hasEdits(*plugin, kMode, 1.0, false); }, [&] { plugin->idle(10); }));
+    EXPECT_EQ(plugin->fdCallbacks(), 0);
 }
 
 TEST(ClapGui, AHostWithoutTimersGetsAClearRefusal) {
