@@ -102,6 +102,10 @@ public:
     bool setParameterText(int32_t index, const std::string& text);
     // A point in the next block's change list for the parameter at `index`.
     bool queueChange(int32_t index, int32_t offset, double normalized);
+    // While not running: hands the queued changes to the processor now, in a
+    // block of no frames (the processor is set up and activated for it),
+    // so that what depends on them (an arrangement) can be read before start().
+    bool flushChanges();
 
     // ---- processing
     bool start(double rate, int32_t maxBlock, std::string& error);
