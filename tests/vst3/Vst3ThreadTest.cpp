@@ -2,6 +2,7 @@
 // restores a session after activating) is applied whole between blocks:
 // every block is the output of one of the two states, never of a mix.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -86,7 +87,9 @@ TEST(Vst3Threads, AStateFromAnotherThreadAppliesWholeBetweenBlocks) {
     });
     int sawA = 0, sawB = 0, mixed = 0;
     Block block;
-    for (int n = 0; n < 4000 && (n < 200 || sawA < 20 || sawB < 20); ++n) {
+    // Until both states have been heard many times (or ten seconds).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until && (sawA < 50 || sawB < 50 || restores.load() < 5000)) {
         ASSERT_TRUE(block.run(*plugin));
         std::vector<float> out = block.left;
         out.insert(out.end(), block.right.begin(), block.right.end());
