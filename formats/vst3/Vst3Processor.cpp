@@ -121,23 +121,24 @@ vst3::tresult Processor::getState(vst3::IBStream* state) {
     return writeState(state, values) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
+// A sequence lock in sequentially consistent operations only (no fences, so
+// ThreadSanitizer follows it): a reader that sees the same even count before
+// and after its reads has read one writer's settings whole.
 void Processor::storePendingState(const double* settings) {
-    const uint32_t start = pendingSequence_.load(std::memory_order_relaxed) + 1;  // odd: being written
-    pendingSequence_.store(start, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (int32_t i = 0; i < kNumEngineParams; ++i) pendingSettings_[i].store(settings[i], std::memory_order_relaxed);
-    pendingSequence_.store(start + 1, std::memory_order_release);
+    const uint32_t start = pendingSequence_.load() + 1;  // odd: being written
+    pendingSequence_.store(start);
+    for (int32_t i = 0; i < kNumEngineParams; ++i) pendingSettings_[i].store(settings[i]);
+    pendingSequence_.store(start + 1);
 }
 
 // The pending settings when a state is waiting to be applied and was read
 // whole; false when there is none (or a writer is busy).
 bool Processor::readPendingState(double* settings, uint32_t* sequence) const {
-    const uint32_t before = pendingSequence_.load(std::memory_order_acquire);
+    const uint32_t before = pendingSequence_.load();
     if (sequence) *sequence = before;
-    if ((before & 1u) != 0 || before == appliedSequence_.load(std::memory_order_acquire)) return false;
-    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = pendingSettings_[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return pendingSequence_.load(std::memory_order_relaxed) == before;
+    if ((before & 1u) != 0 || before == appliedSequence_.load()) return false;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = pendingSettings_[i].load();
+    return pendingSequence_.load() == before;
 }
 
 void Processor::applyPendingState() {
@@ -145,7 +146,7 @@ void Processor::applyPendingState() {
     uint32_t sequence = 0;
     if (!readPendingState(settings, &sequence)) return;
     for (int32_t i = 0; i < kNumEngineParams; ++i) engine_.setSetting(i, settings[i]);
-    appliedSequence_.store(sequence, std::memory_order_release);
+    appliedSequence_.store(sequence);
 }
 
 // The input takes any four-channel arrangement: hosts offer a plain
