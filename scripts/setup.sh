@@ -14,7 +14,7 @@ packages=(
   dpkg-dev lintian file
   iem-plugin-suite-vst lsp-plugins-vst amb-plugins ladspa-sdk
   espeak-ng sox
-  ardour
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
 )
 
 missing=()
