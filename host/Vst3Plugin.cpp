@@ -801,6 +801,17 @@ bool Vst3Plugin::hasEditor() {
     return x11;
 }
 
+void Vst3Plugin::setEditorScale(double scale) {
+    editorScale_ = scale;
+    if (!view_) return;
+    if (void* support = query(view_, iid::kContentScale)) {
+        table<ContentScaleTable>(support)->setContentScaleFactor(support, float(scale));
+        releaseObject(support);
+    }
+}
+
+int32_t Vst3Plugin::editorResizeRequests() const { return host_->frame.resizes; }
+
 bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
     closeEditor();
     view_ = table<EditControllerTable>(controller_)->createView(controller_, "editor");

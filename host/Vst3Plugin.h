@@ -125,7 +125,9 @@ public:
 
     // ---- editor (X11 embedding)
     bool hasEditor();
-    void setEditorScale(double scale) { editorScale_ = scale; }  // told to the view before attaching
+    // Told to the view before attaching, and at once to an open view.
+    void setEditorScale(double scale);
+    int32_t editorResizeRequests() const;  // resizeView calls the view made on the frame
     bool openEditor(unsigned long parent, std::string& error);
     bool editorSize(int& width, int& height);
     // Runs what the plug-in registered with the run loop: handlers whose
