@@ -204,6 +204,29 @@ TEST(Vst3EditorInWindow, AtContentScaleTwoTheViewIsTwiceTheSize) {
     plugin->closeEditor();
 }
 
+// Hosts probe for an editor by making a view and dropping it, and open and
+// close the same plug-in's editor many times: every view opens and leaves
+// nothing registered or mapped behind.
+TEST(Vst3EditorInWindow, OpeningAndClosingAgainLeavesNothingBehind) {
+    REQUIRE_DISPLAY();
+    std::string error;
+    auto plugin = vst3host::Vst3Plugin::open(kBundle, error);
+    ASSERT_TRUE(plugin) << error;
+    Screen screen;
+    ASSERT_TRUE(screen.display());
+    const Window parent = screen.makeWindow(600, 600);
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(plugin->hasEditor());
+        ASSERT_TRUE(plugin->openEditor(parent, error)) << error << " (round " << round << ")";
+        EXPECT_EQ(plugin->runLoopHandlers(), 2) << "round " << round;
+        ASSERT_TRUE(waitFor([&] { return screen.children(parent).size() == 1; }, [&] { plugin->idleEditor(); }))
+            << "round " << round;
+        plugin->closeEditor();
+        EXPECT_EQ(plugin->runLoopHandlers(), 0) << "round " << round;
+        EXPECT_TRUE(screen.children(parent).empty()) << "round " << round;
+    }
+}
+
 // A host that changes the scale of an open view: the editor opens again at
 // the new size, asks the frame for the room, and stays on the run loop.
 TEST(Vst3EditorInWindow, AScaleChangeWhileOpenResizesThroughTheFrame) {
