@@ -9,6 +9,7 @@
 
 #include "Decoder.h"
 #include "ExactDouble.h"
+#include "ReferenceModel.h"
 
 namespace {
 
@@ -19,17 +20,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The plug-in's start settings, with the scratch fields and outputs set to
 // values that show whether anything wrote them.
 Decoder startSettings() {
-    Decoder d{};
-    d.Rotate = 0;
-    d.Tilt = 0;
-    d.Tumble = 0;
-    d.Zoom = 0;
-    d.ZoomMethod = 0;
-    d.Width = 45;
-    d.Pattern = 0.5;
-    d.Mode = 0;
-    d.RearVerb = 0;
-    d.HiVerb = 0;
+    Decoder d = brisomel_test::ReferenceModel().decoder();
     d.temp = kSentinel;
     for (double& t : d.temp2) t = kSentinel;
     d.outputL = kSentinel;
@@ -290,27 +281,19 @@ TEST(Chain, NanSettingsCountAsNonZero) {
     }
 }
 
-TEST(Chain, ZoomMethodOutsideItsSetRunsNoZoom) {
-    for (int method : {4, -1, 99}) {
-        for (double amount : {50.0, -100.0}) {
-            SCOPED_TRACE("ZoomMethod " + std::to_string(method) + " Zoom " + brisomel_test::show(amount));
-            Decoder d = startSettings();
-            d.Zoom = amount;
-            d.ZoomMethod = method;
-            Sample s{1, 0.5, 0.25, -0.5};
-            d.stereoDecoder(s.w, s.x, s.y, s.z);
-            expectSample(s, {1, 0.5, 0.25, -0.5});
-            expectScratchUntouched(d);
-        }
-    }
-}
-
-TEST(Chain, ZeroZoomRunsNoZoomWhateverTheMethod) {
-    for (int method : {0, 1, 2, 3, 4, -1}) {
-        SCOPED_TRACE("ZoomMethod " + std::to_string(method));
+// A method outside the four runs no zoom, and neither does any method at
+// Zoom 0: the sample comes through unchanged and the scratch stays.
+TEST(Chain, ZoomSettingsThatRunNoZoom) {
+    const struct {
+        int method;
+        double amount;
+    } rows[] = {{4, 50.0}, {4, -100.0}, {-1, 50.0}, {-1, -100.0}, {99, 50.0}, {99, -100.0},
+                {0, 0.0},  {1, 0.0},    {2, 0.0},   {3, 0.0},     {4, 0.0},   {-1, 0.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("ZoomMethod " + std::to_string(row.method) + " Zoom " + brisomel_test::show(row.amount));
         Decoder d = startSettings();
-        d.Zoom = 0;
-        d.ZoomMethod = method;
+        d.Zoom = row.amount;
+        d.ZoomMethod = row.method;
         Sample s{1, 0.5, 0.25, -0.5};
         d.stereoDecoder(s.w, s.x, s.y, s.z);
         expectSample(s, {1, 0.5, 0.25, -0.5});

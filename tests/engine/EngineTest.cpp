@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,9 +11,11 @@
 
 #include "Decoder.h"
 #include "DecoderEngine.h"
+#include "ExactFloat.h"
 #include "Parameters.h"
 
 using namespace brisomel;
+using brisomel_test::bitsOf;
 
 namespace {
 
@@ -51,12 +52,6 @@ Decoder decoderFor(const Settings& s) {
     d.RearVerb = s.values[kRearVerb];
     d.HiVerb = s.values[kHiVerb];
     return d;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 struct Block {

@@ -2,9 +2,11 @@
 // answer, and what the effect's own input and output records hold afterwards.
 #include <cstring>
 
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "PluginLoader.h"
+
+using namespace brisomel_test;
 
 namespace {
 
@@ -72,7 +74,7 @@ struct Records {
     vst::SpeakerArrangement* output = nullptr;
 };
 
-Records recordsOf(Loaded& p) {
+Records recordsOf(Plugin& p) {
     Records r;
     EXPECT_EQ(p->dispatch(vst::effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&r.input), &r.output), 1);
     return r;
@@ -116,7 +118,7 @@ class ArrangementTest : public ::testing::TestWithParam<ArrangementCase> {};
 
 TEST_P(ArrangementTest, OutcomeOfAProposal) {
     const Case& c = GetParam().c;
-    Loaded p = instantiate(moduleAt(GetParam().effect.path));
+    Plugin p = Plugin(moduleAt(GetParam().effect.path));
     // Room for the speakers a proposal claims, as a real host allocates it.
     const int32_t inRoom = std::clamp(c.inChannels, 0, 300);
     const int32_t outRoom = std::clamp(c.outChannels, 0, 300);
@@ -163,7 +165,7 @@ void PrintTo(const Effects& e, std::ostream* os) { *os << e.label; }
 class ArrangementEffectTest : public ::testing::TestWithParam<Effects> {};
 
 TEST_P(ArrangementEffectTest, NewInstanceHasTwoSixChannelRecordsOfType15) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     Records r = recordsOf(p);
     expectRecord(r.input, 15, 6, nullptr, "input");
     expectRecord(r.output, 15, 6, nullptr, "output");
@@ -174,7 +176,7 @@ TEST_P(ArrangementEffectTest, NewInstanceHasTwoSixChannelRecordsOfType15) {
 }
 
 TEST_P(ArrangementEffectTest, NullProposalsAreRefusedAndChangeNothing) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     Proposal in(1, 2, 2, 10), out(1, 2, 2, 20);
     ASSERT_EQ(p->dispatch(vst::effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(in.record()), out.record()), 1);
     Records before = recordsOf(p);
@@ -193,7 +195,7 @@ TEST_P(ArrangementEffectTest, NullProposalsAreRefusedAndChangeNothing) {
 }
 
 TEST_P(ArrangementEffectTest, RepeatedProposalsReplaceTheRecords) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     for (int round = 0; round < 200; ++round) {
         const int32_t n = round % 9;
         Proposal in(round, n, n, round * 10), out(round + 1, n, n, round * 10 + 5);
@@ -216,7 +218,7 @@ TEST_P(ArrangementEffectTest, RepeatedProposalsReplaceTheRecords) {
 // the output proposal must be read from a copy, not from the freed record
 // (AddressSanitizer reports the read otherwise).
 TEST_P(ArrangementEffectTest, OwnRecordsHandedBackAsProposals) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     Proposal stereo(1, 2, 2, 10);
     Records own = recordsOf(p);
 

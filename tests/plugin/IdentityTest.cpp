@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cmath>
 
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "PluginLoader.h"
+
+using namespace brisomel_test;
 
 namespace {
 
@@ -60,7 +62,7 @@ vst::EntryProc entryNamed(const char* path, const char* name) {
 
 TEST_P(IdentityTest, RecordCarriesTheFixedNumbers) {
     const Identity& id = GetParam();
-    Loaded p = instantiate(moduleAt(id.path));
+    Plugin p = Plugin(moduleAt(id.path));
     vst::Effect* e = p.effect();
     EXPECT_EQ(e->magic, 0x56737450);
     EXPECT_EQ(e->uniqueID, id.uniqueID);
@@ -86,7 +88,7 @@ TEST_P(IdentityTest, RecordCarriesTheFixedNumbers) {
 
 TEST_P(IdentityTest, AnswersIdentityQueries) {
     const Identity& id = GetParam();
-    Loaded p = instantiate(moduleAt(id.path));
+    Plugin p = Plugin(moduleAt(id.path));
     p->open();
     EXPECT_EQ(p->effectName(), id.effectName);
     EXPECT_EQ(p->productString(), id.productString);
@@ -117,13 +119,13 @@ TEST_P(IdentityTest, AnswersIdentityQueries) {
 }
 
 TEST_P(IdentityTest, ProcessPrecisionIs32BitOnly) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     EXPECT_TRUE(p->setProcessPrecision(vst::kPrecision32));
     EXPECT_FALSE(p->setProcessPrecision(vst::kPrecision64));
 }
 
 TEST_P(IdentityTest, CanDoAnswersNoOrDontKnow) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     struct Case {
         const char* text;
         intptr_t answer;
@@ -139,13 +141,13 @@ TEST_P(IdentityTest, CanDoAnswersNoOrDontKnow) {
 
 TEST_P(IdentityTest, CanBeAutomatedForEveryValidIndexOnly) {
     const Identity& id = GetParam();
-    Loaded p = instantiate(moduleAt(id.path));
+    Plugin p = Plugin(moduleAt(id.path));
     for (int32_t i = 0; i < id.params; ++i) EXPECT_TRUE(p->canBeAutomated(i)) << i;
     for (int32_t i : {-1, id.params, id.params + 1, 1000}) EXPECT_FALSE(p->canBeAutomated(i)) << i;
 }
 
 TEST_P(IdentityTest, UnknownOpcodesAnswerZeroAndNullBuffersAreSafe) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     for (int32_t opcode : {9, 16, 20, 23, 24, 25, 27, 33, 34, 44, 50, 52, 56, 63, 67, 68, 71, 72, 78, 200, -1, 100000})
         EXPECT_EQ(p->dispatch(opcode, 1, 1, nullptr, 1.0f), 0) << "opcode " << opcode;
     // Every opcode that writes into or reads from ptr, given none.
@@ -158,7 +160,7 @@ TEST_P(IdentityTest, UnknownOpcodesAnswerZeroAndNullBuffersAreSafe) {
 }
 
 TEST_P(IdentityTest, LifeCycleOpcodesInHostOrder) {
-    Loaded p = instantiate(moduleAt(GetParam().path));
+    Plugin p = Plugin(moduleAt(GetParam().path));
     ASSERT_TRUE(p->start(48000.0, 512));
     std::vector<float> silence(512, 0.0f), out(6 * 512, 1.0f);
     std::vector<float*> ins(6, silence.data()), outs;
@@ -172,8 +174,8 @@ TEST_P(IdentityTest, LifeCycleOpcodesInHostOrder) {
         p->suspend();
     }
     // Construction makes no host call but the version question.
-    EXPECT_EQ(p.host->count(vst::audioMasterVersion), 1u);
-    EXPECT_EQ(p.host->log().size(), 1u);
+    EXPECT_EQ(p.host().count(vst::audioMasterVersion), 1u);
+    EXPECT_EQ(p.host().log().size(), 1u);
 }
 
 TEST_P(IdentityTest, BothEntryNamesCreateAnEffect) {
@@ -212,9 +214,9 @@ TEST_P(IdentityTest, EntryRefusesAHostThatAnswersVersionZero) {
 
 TEST_P(IdentityTest, ManyInstancesCreatedAndClosed) {
     const Identity& id = GetParam();
-    std::vector<Loaded> live;
+    std::vector<Plugin> live;
     for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 8; ++i) live.push_back(instantiate(moduleAt(id.path)));
+        for (int i = 0; i < 8; ++i) live.push_back(Plugin(moduleAt(id.path)));
         for (auto& p : live) {
             p->open();
             EXPECT_EQ(p->uniqueID(), id.uniqueID);

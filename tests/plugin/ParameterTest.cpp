@@ -6,9 +6,12 @@
 #include <iomanip>
 #include <limits>
 
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "ExactFloat.h"
+#include "PluginLoader.h"
+
+using namespace brisomel_test;
 
 namespace {
 
@@ -80,7 +83,7 @@ class ParameterTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ParameterTextTest, NameLabelAndDisplay) {
     const TextCase& c = GetParam();
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     p->setParameter(c.index, c.value);
     EXPECT_EQ(p->paramName(c.index), c.name);
     EXPECT_EQ(p->paramLabel(c.index), c.label);
@@ -92,7 +95,7 @@ TEST_P(ParameterTextTest, NameLabelAndDisplay) {
 INSTANTIATE_TEST_SUITE_P(EdgeValues, ParameterTextTest, ::testing::ValuesIn(kTextCases));
 
 TEST(Parameters, NewInstanceStartValues) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     const float expected[10] = {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f};
     for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(bitsOf(p->getParameter(i)), bitsOf(expected[i])) << i;
     const char* names[10] = {"XY", "Width", "Pattern", "Rotate", "Tilt", "Tumble", "Zoom", "Zoom Method",
@@ -109,7 +112,7 @@ TEST(Parameters, StoredValuesComeBackExactly) {
     const float values[] = {0.0f, -0.0f, 1.0f, 0.3f, 1e-30f, -7.25f, 2.0f, 1e30f, 123456.789f,
                             std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max()};
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     for (int32_t i = 0; i < 10; ++i)
         for (float v : values) {
             p->setParameter(i, v);
@@ -122,7 +125,7 @@ TEST(Parameters, StoredValuesComeBackExactly) {
 }
 
 TEST(Parameters, OutOfRangeIndexChangesNothing) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     std::vector<std::string> before;
     for (int32_t i = 0; i < 10; ++i) before.push_back(p->paramDisplay(i));
     for (int32_t bad : {-1, 10, 11, 1 << 30, -(1 << 30)}) {
@@ -138,7 +141,7 @@ TEST(Parameters, OutOfRangeIndexChangesNothing) {
 }
 
 TEST(Parameters, ZoomMethodAboveOneOrNaNKeepsTheMethod) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     const float keep[] = {1.5f, std::nextafter(1.0f, 2.0f), std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()};
     for (float start : {0.3f, 0.9f}) {
@@ -153,13 +156,13 @@ TEST(Parameters, ZoomMethodAboveOneOrNaNKeepsTheMethod) {
 }
 
 TEST(Parameters, ModeNameFollowsTheMode) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     p->setParameter(0, 0.75f);
     EXPECT_EQ(p->paramName(0), "MS");
     p->setParameter(0, -3.0f);
     EXPECT_EQ(p->paramName(0), "XY");
     // The plug-in does not tell the host that the name changed.
-    EXPECT_EQ(p.host->log().size(), 1u);
+    EXPECT_EQ(p.host().log().size(), 1u);
 }
 
 struct FarCase {
@@ -194,7 +197,7 @@ class FarValueTest : public ::testing::TestWithParam<FarCase> {};
 
 TEST_P(FarValueTest, TextIsBounded) {
     const FarCase& c = GetParam();
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     p->setParameter(c.index, c.value);
     TextAnswer answer = askText(p, vst::effGetParamDisplay, c.index);
     EXPECT_EQ(answer.text, c.display);
@@ -204,7 +207,7 @@ TEST_P(FarValueTest, TextIsBounded) {
 INSTANTIATE_TEST_SUITE_P(FarOutside, FarValueTest, ::testing::ValuesIn(kFarCases));
 
 TEST(Parameters, TextsWriteNothingPastTheirTerminator) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     for (float v : {0.0f, 0.5f, 1.0f, 1e30f, -1e30f})
         for (int32_t i = 0; i < 10; ++i) {
             p->setParameter(i, v);

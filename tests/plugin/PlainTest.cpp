@@ -1,9 +1,12 @@
 // BrisomelPlain through the host interface: its parameters that keep
 // nothing, its labels, and audio passed through channel for channel
 // without touching the host's array of output addresses.
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "PluginLoader.h"
+#include "TestSignal.h"
+
+using namespace brisomel_test;
 
 namespace {
 
@@ -21,7 +24,7 @@ const LabelCase kLabels[] = {
 }  // namespace
 
 TEST(Plain, ParametersKeepNothing) {
-    Loaded p = plain();
+    Plugin p = plain();
     for (int32_t i = -1; i <= 5; ++i) {
         EXPECT_EQ(p->getParameter(i), 0.0f) << i;
         for (float v : {0.7f, 1.0f, -3.0f}) {
@@ -31,11 +34,11 @@ TEST(Plain, ParametersKeepNothing) {
     }
     p->setParameter(2, 0.7f);
     EXPECT_EQ(p->getParameter(2), 0.0f);
-    EXPECT_EQ(p.host->log().size(), 1u);  // only the entry's version question
+    EXPECT_EQ(p.host().log().size(), 1u);  // only the entry's version question
 }
 
 TEST(Plain, NamesLabelsAndDisplays) {
-    Loaded p = plain();
+    Plugin p = plain();
     EXPECT_EQ(p->paramName(0), "Mode");
     for (int32_t i = 1; i < 5; ++i) EXPECT_TRUE(askText(p, vst::effGetParamName, i).untouched) << i;
     for (const LabelCase& c : kLabels) EXPECT_EQ(p->paramLabel(c.index), c.label) << c.index;
@@ -63,7 +66,7 @@ class PlainPassTest : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PlainPassTest, CopiesArrangedChannelsAndLeavesThePointerArray) {
     const PassCase& c = GetParam();
-    Loaded p = plain();
+    Plugin p = plain();
     ASSERT_TRUE(p->start(48000.0, 512));
     int32_t channels = 6;
     if (c.arrangedChannels >= 0) {
@@ -72,7 +75,7 @@ TEST_P(PlainPassTest, CopiesArrangedChannelsAndLeavesThePointerArray) {
         channels = c.arrangedChannels;
     }
     const auto frames = static_cast<size_t>(c.frames);
-    auto input = testSignal(c.frames, 11u);
+    auto input = noiseChannels(c.frames, 11u);
     const auto inputCopy = input;
     std::vector<std::vector<float>> output(6, std::vector<float>(frames, kSentinel));
     auto inPtrs = pointers(input);
@@ -97,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, PlainPassTest, ::testing::ValuesIn(kPassC
                          [](const ::testing::TestParamInfo<PassCase>& param) { return std::string(param.param.label); });
 
 TEST(Plain, InPlaceBuffersKeepTheirSamples) {
-    Loaded p = plain();
+    Plugin p = plain();
     ASSERT_TRUE(p->start(48000.0, 256));
-    auto shared = testSignal(256, 12u);
+    auto shared = noiseChannels(256, 12u);
     const auto copy = shared;
     auto ptrs = pointers(shared);
     ASSERT_TRUE(p->processReplacing(ptrs.data(), ptrs.data(), 256));
@@ -107,11 +110,11 @@ TEST(Plain, InPlaceBuffersKeepTheirSamples) {
 }
 
 TEST(Plain, RefusedArrangementFallsBackToSixChannels) {
-    Loaded p = plain();
+    Plugin p = plain();
     ASSERT_TRUE(p->start(48000.0, 16));
     vsthost::SpeakerLayout in(-2, 8), out(-2, 8);
     EXPECT_FALSE(p->setSpeakerArrangement(in, out));
-    auto input = testSignal(16, 13u);
+    auto input = noiseChannels(16, 13u);
     std::vector<std::vector<float>> output(6, std::vector<float>(16, kSentinel));
     auto inPtrs = pointers(input);
     auto outPtrs = pointers(output);
@@ -120,9 +123,9 @@ TEST(Plain, RefusedArrangementFallsBackToSixChannels) {
 }
 
 TEST(Plain, NullChannelsAndCountsAreSkipped) {
-    Loaded p = plain();
+    Plugin p = plain();
     ASSERT_TRUE(p->start(48000.0, 16));
-    auto input = testSignal(16, 14u);
+    auto input = noiseChannels(16, 14u);
     std::vector<std::vector<float>> output(6, std::vector<float>(16, kSentinel));
     auto inPtrs = pointers(input);
     auto outPtrs = pointers(output);

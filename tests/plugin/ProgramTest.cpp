@@ -2,13 +2,15 @@
 // names, renaming, indexed names, and names longer than the 20-byte field.
 #include <cstring>
 
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "PluginLoader.h"
+
+using namespace brisomel_test;
 
 namespace {
 
-void rename(Loaded& p, const std::string& name) {
+void rename(Plugin& p, const std::string& name) {
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     p->dispatch(vst::effSetProgramName, 0, 0, buffer.data());
@@ -31,7 +33,7 @@ const NameCase kNames[] = {
 }  // namespace
 
 TEST(BrisomelPrograms, NewInstanceIsNamedDefault) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     EXPECT_EQ(p->programName(), "Default");
     std::string name;
     EXPECT_TRUE(p->programNameIndexed(0, name));
@@ -45,7 +47,7 @@ TEST(BrisomelPrograms, NewInstanceIsNamedDefault) {
 
 TEST(BrisomelPrograms, RenamedNamesReadBackCutAt19Bytes) {
     for (const NameCase& c : kNames) {
-        Loaded p = brisomel();
+        Plugin p = brisomel();
         rename(p, c.given);
         EXPECT_EQ(p->programName(), c.stored) << c.given;
         std::string indexed;
@@ -64,13 +66,13 @@ TEST(BrisomelPrograms, AnUnterminatedNameIsReadNoFurtherThanTheFieldHolds) {
     // the host's buffer (the address sanitizer build sees that).
     auto buffer = std::make_unique<char[]>(19);
     std::memset(buffer.get(), 'n', 19);
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     p->dispatch(vst::effSetProgramName, 0, 0, buffer.get());
     EXPECT_EQ(p->programName(), std::string(19, 'n'));
 }
 
 TEST(BrisomelPrograms, SelectingProgramsKeepsTheParameters) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     p->setParameter(3, 0.25f);
     p->setProgram(0);
     EXPECT_EQ(p->getProgram(), 0);
@@ -83,7 +85,7 @@ TEST(BrisomelPrograms, SelectingProgramsKeepsTheParameters) {
 }
 
 TEST(PlainPrograms, TenDefaultNames) {
-    Loaded p = plain();
+    Plugin p = plain();
     EXPECT_EQ(p->programName(), "Default 1");
     for (int32_t i = 0; i < 10; ++i) {
         std::string name;
@@ -99,7 +101,7 @@ TEST(PlainPrograms, TenDefaultNames) {
 
 TEST(PlainPrograms, RenamingTheCurrentProgramLeavesTheOthers) {
     for (const NameCase& c : kNames) {
-        Loaded p = plain();
+        Plugin p = plain();
         p->setProgram(4);
         EXPECT_EQ(p->getProgram(), 4);
         EXPECT_EQ(p->programName(), "Default 5");
@@ -115,7 +117,7 @@ TEST(PlainPrograms, RenamingTheCurrentProgramLeavesTheOthers) {
 }
 
 TEST(PlainPrograms, OutOfRangeProgramsAreNotSelected) {
-    Loaded p = plain();
+    Plugin p = plain();
     p->setProgram(9);
     EXPECT_EQ(p->programName(), "Default 10");
     for (int32_t bad : {10, -1, 1000}) {

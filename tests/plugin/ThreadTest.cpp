@@ -6,13 +6,16 @@
 #include <cmath>
 #include <thread>
 
-#include "Decoder.h"
-#include "PluginFixture.h"
+#include <gtest/gtest.h>
 
-using namespace plugintest;
+#include "PluginLoader.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
+
+using namespace brisomel_test;
 
 TEST(Threads, SetParameterWhileProcessing) {
-    Loaded p = brisomel();
+    Plugin p = brisomel();
     constexpr int32_t kBlock = 64;
     ASSERT_TRUE(p->start(48000.0, kBlock));
     vst::Effect* e = p.effect();
@@ -35,7 +38,7 @@ TEST(Threads, SetParameterWhileProcessing) {
         }
     });
 
-    auto input = testSignal(kBlock, 21u);
+    auto input = noiseChannels(kBlock, 21u);
     std::vector<std::vector<float>> output(6, std::vector<float>(kBlock, 0.0f));
     auto inPtrs = pointers(input);
     auto outPtrs = pointers(output);
@@ -52,21 +55,12 @@ TEST(Threads, SetParameterWhileProcessing) {
     EXPECT_GE(changes.load(), 3000);
 
     // Once the writer has stopped, the next frame runs on its last values.
-    Decoder d{};
-    d.Mode = p->getParameter(0) <= 0.5f ? 0 : 1;
-    d.Width = 90.0 * static_cast<double>(p->getParameter(1));
-    d.Pattern = p->getParameter(2);
-    d.Rotate = 180.0 + (-360.0 * static_cast<double>(p->getParameter(3)));
-    d.Tilt = 180.0 + (-360.0 * static_cast<double>(p->getParameter(4)));
-    d.Tumble = 180.0 + (-360.0 * static_cast<double>(p->getParameter(5)));
-    d.Zoom = 200.0 * static_cast<double>(p->getParameter(6)) - 100.0;
-    const float method = p->getParameter(7);  // all written values lie in [0, 1)
-    d.ZoomMethod = method <= 0.2f ? 0 : method <= 0.5f ? 1 : method <= 0.8f ? 2 : 3;
-    d.RearVerb = 24.0 * static_cast<double>(p->getParameter(8));
-    d.HiVerb = 24.0 * static_cast<double>(p->getParameter(9));
+    ReferenceModel model;
+    for (int32_t i = 0; i < kFullParams; ++i) model.set(i, p->getParameter(i));
     e->processReplacing(e, inPtrs.data(), outPtrs.data(), 1);
-    double W = input[0][0], X = input[1][0], Y = input[2][0], Z = input[3][0];
-    d.stereoDecoder(W, X, Y, Z);
-    EXPECT_EQ(bitsOf(output[0][0]), bitsOf(static_cast<float>(d.outputL)));
-    EXPECT_EQ(bitsOf(output[1][0]), bitsOf(static_cast<float>(d.outputR)));
+    const float* first[4] = {input[0].data(), input[1].data(), input[2].data(), input[3].data()};
+    float left = 0.0f, right = 0.0f;
+    model.render(first, &left, &right, 1);
+    EXPECT_EQ(bitsOf(output[0][0]), bitsOf(left));
+    EXPECT_EQ(bitsOf(output[1][0]), bitsOf(right));
 }

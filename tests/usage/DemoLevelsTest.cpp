@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ReferenceModel.h"
 #include "UsageSupport.h"
 
 using namespace usage;
@@ -26,16 +27,7 @@ Gains chainGains(Decoder d, double azimuth) {
 }
 
 // The plug-in's starting settings.
-Decoder defaults() {
-    Decoder d{};
-    d.Rotate = d.Tilt = d.Tumble = d.Zoom = 0.0;
-    d.ZoomMethod = 0;
-    d.Width = 45.0;
-    d.Pattern = 0.5;
-    d.Mode = 0;
-    d.RearVerb = d.HiVerb = 0.0;
-    return d;
-}
+Decoder defaults() { return brisomel_test::ReferenceModel().decoder(); }
 
 double db(double power) { return 10.0 * std::log10(power); }
 

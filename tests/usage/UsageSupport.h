@@ -1,23 +1,29 @@
 // Helpers for the tests that use Brisomel the way a person does: run the
-// built programs, read the WAV and PNG files they write, make scratch folders.
+// built programs through the shell, read the PNG files they write, and the
+// scene's segments; child processes, sound files and scratch folders are
+// tests/support's.
 #pragma once
 
 #include <cairo.h>
-#include <sndfile.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
+#include "SoundFile.h"
 
 namespace usage {
 
@@ -30,15 +36,10 @@ struct Outcome {
 
 // Runs a shell command line, collecting what it prints.
 inline Outcome run(const std::string& commandLine) {
-    Outcome r;
-    FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    const brisomel_test::ChildResult r = brisomel_test::runChild({"/bin/sh", "-c", commandLine + " 2>&1"}, "",
+                                                                 brisomel_test::ChildStdin::devNull,
+                                                                 std::chrono::seconds(900));
+    return {r.exited ? r.status : -1, r.out};
 }
 
 inline std::string quote(const fs::path& p) {
@@ -52,62 +53,17 @@ inline std::string quote(const fs::path& p) {
     return q + "'";
 }
 
-// A fresh folder under the system's temporary folder, removed on destruction.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& stem) {
-        std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-struct Sound {
-    int channels = 0;
-    int rate = 0;
-    int format = 0;
-    std::vector<float> samples;  // interleaved
-    size_t frames() const { return channels ? samples.size() / channels : 0; }
-    float at(size_t frame, int channel) const { return samples[frame * channels + channel]; }
-};
-
-inline bool readSound(const fs::path& path, Sound& sound) {
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return false;
-    sound.channels = info.channels;
-    sound.rate = info.samplerate;
-    sound.format = info.format;
-    sound.samples.assign(static_cast<size_t>(info.frames) * info.channels, 0.0f);
-    const sf_count_t got = sf_readf_float(file, sound.samples.data(), info.frames);
-    sf_close(file);
-    return got == info.frames;
-}
+using brisomel_test::ScratchDir;
+using brisomel_test::Sound;
+using brisomel_test::readSound;
 
 inline bool writeMono(const fs::path& path, const std::vector<float>& samples, int rate) {
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const sf_count_t put = sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
-    return put == static_cast<sf_count_t>(samples.size());
+    try {
+        brisomel_test::writeSound(path, 1, rate, samples, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Mean square of one channel over frames [first, end).

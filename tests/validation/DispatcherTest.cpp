@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "DispatcherScript.h"
 #include "ValidationSupport.h"
 
 namespace validation {
@@ -40,23 +41,6 @@ const std::vector<Arguments>& argumentSets() {
         {3, 2, std::numeric_limits<float>::infinity()},
     };
     return sets;
-}
-
-// The size a host gives for the text an opcode answers into ptr.
-std::size_t textLimit(int32_t opcode) {
-    switch (opcode) {
-        case abi::effGetProgramName:
-        case abi::effGetProgramNameIndexed: return 24;
-        case abi::effGetParamLabel:
-        case abi::effGetParamDisplay:
-        case abi::effGetParamName: return kParamTextLimit;
-        case abi::effGetEffectName: return 32;
-        case abi::effGetVendorString:
-        case abi::effGetProductString:
-        case 70:  // shellGetNextPlugin
-            return 64;
-        default: return 0;
-    }
 }
 
 // Opcodes whose ptr is a record the host fills in; a host passes it zeroed

@@ -20,7 +20,7 @@ public:
     explicit BlockCheck(const PluginKind& kind) : kind_(kind), input_(kBlock) {
         fillSignal(input_, Signal::Noise, 7);
         ReferenceModel model;
-        expected_ = renderReference(model, input_, {kBlock});
+        expected_ = renderReference(model, input_);
     }
 
     // Processes one block on `plugin`; "" when it is right.

@@ -6,19 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "DispatcherScript.h"
 #include "ValidationSupport.h"
 
@@ -60,46 +56,20 @@ TEST(Regression, DispatcherScriptsOnBrisomel) { replayScripts(fullPlugin(), "dis
 
 TEST(Regression, DispatcherScriptsOnBrisomelPlain) { replayScripts(plainPlugin(), "dispatcher-plain"); }
 
-// Runs the probe with `input` as its standard input; the wait status, or -1
-// after killing it for running longer than the limit.
-int runProbe(const std::string& input) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open(input.c_str(), O_RDONLY);
-        const int null = open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0) _exit(120);
-        dup2(in, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(BRISOMEL_PROBE_PATH, "BrisomelProbe", static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
-
 TEST(Regression, ProbeInputs) {
     const auto files = filesIn(std::string(BRISOMEL_CORPUS_DIR) + "/probe");
     ASSERT_FALSE(files.empty());
     for (const auto& file : files) {
         const std::string name = baseName(file);
-        const int status = runProbe(file);
-        ASSERT_NE(status, -1) << name << ": the probe did not end";
-        ASSERT_TRUE(WIFEXITED(status)) << name << ": ended by signal " << WTERMSIG(status);
-        const int code = WEXITSTATUS(status);
+        const auto bytes = bytesOf(file);
+        const ChildResult r = runChild({BRISOMEL_PROBE_PATH}, std::string(bytes.begin(), bytes.end()),
+                                       ChildStdin::pipe, std::chrono::seconds(60));
+        ASSERT_FALSE(r.timedOut) << name << ": the probe did not end";
+        ASSERT_TRUE(r.exited) << name << ": ended by signal " << r.signal;
         if (name.rfind("status", 0) == 0)
-            EXPECT_EQ(code, name[6] - '0') << name;
+            EXPECT_EQ(r.status, name[6] - '0') << name;
         else
-            EXPECT_TRUE(code == 0 || code == 1 || code == 2) << name << ": status " << code;
+            EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << name << ": status " << r.status;
     }
 }
 

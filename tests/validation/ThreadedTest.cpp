@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,20 +42,31 @@ private:
 };
 
 // A session: a stream processed in blocks of changing size, with parameter
-// moves at block boundaries, all fixed by the seed.
+// moves at block boundaries, all fixed by the seed.  `each` sees every
+// block: the parameter moved before it (index -1: none) and its frames.
+void sessionPlan(int32_t frames, uint32_t seed, const std::function<void(int32_t, float, int32_t, int32_t)>& each) {
+    Random random(seed);
+    int32_t done = 0;
+    while (done < frames) {
+        int32_t index = -1;
+        float value = 0.0f;
+        if (random.below(2)) {
+            index = random.below(kFullParams);
+            value = random.unit();
+        }
+        const int32_t n = std::min(1 + random.below(1024), frames - done);
+        each(index, value, done, n);
+        done += n;
+    }
+}
+
 std::vector<std::vector<float>> session(Plugin& plugin, const ChannelSet& input, uint32_t seed) {
     plugin.instance().start(48000.0, 1024);
-    Random random(seed);
     std::vector<std::vector<float>> out(kChannels, std::vector<float>(static_cast<std::size_t>(input.frames())));
     std::vector<std::vector<float>> in(kChannels);
     for (int c = 0; c < kChannels; ++c) in[c].assign(input.channel(c), input.channel(c) + input.frames());
-    int32_t done = 0;
-    while (done < input.frames()) {
-        if (random.below(2)) {
-            const int32_t index = random.below(kFullParams);
-            plugin.setParameter(index, random.unit());
-        }
-        const int32_t n = std::min(1 + random.below(1024), input.frames() - done);
+    sessionPlan(input.frames(), seed, [&](int32_t index, float value, int32_t done, int32_t n) {
+        if (index >= 0) plugin.setParameter(index, value);
         float* inPtr[kChannels];
         float* outPtr[kChannels];
         for (int c = 0; c < kChannels; ++c) {
@@ -62,8 +74,7 @@ std::vector<std::vector<float>> session(Plugin& plugin, const ChannelSet& input,
             outPtr[c] = out[c].data() + done;
         }
         plugin.process(inPtr, outPtr, n);
-        done += n;
-    }
+    });
     plugin.instance().stop();
     return out;
 }
@@ -80,21 +91,14 @@ TEST_P(Threads, EightInstancesAtOnceMatchOneAlone) {
     const auto expected = session(alone, input, 1234);
     if (kind.full) {
         // The lone instance is itself right: replay its parameter moves.
-        Random random(1234);
         ReferenceModel model;
         std::vector<std::vector<float>> ref(2, std::vector<float>(static_cast<std::size_t>(input.frames())));
-        int32_t done = 0;
-        while (done < input.frames()) {
-            if (random.below(2)) {
-                const int32_t index = random.below(kFullParams);
-                model.set(index, random.unit());
-            }
-            const int32_t n = std::min(1 + random.below(1024), input.frames() - done);
+        sessionPlan(input.frames(), 1234, [&](int32_t index, float value, int32_t done, int32_t n) {
+            if (index >= 0) model.set(index, value);
             const float* in[4] = {input.channel(0) + done, input.channel(1) + done, input.channel(2) + done,
                                   input.channel(3) + done};
             model.render(in, ref[0].data() + done, ref[1].data() + done, n);
-            done += n;
-        }
+        });
         std::string why;
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ(firstDifference(expected[c].data(), ref[c].data(), ref[c].size(), &why), -1) << why;

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "ReferenceModel.h"
+#include "TextCheck.h"
 
 namespace validation {
+
+using namespace brisomel_test;
 
 namespace {
 
@@ -112,23 +115,6 @@ float pickSample(uint8_t code, uint32_t& noise) {
     noise ^= noise << 5;
     if (code < 11) return table[code];
     return static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
-}
-
-// Which opcodes answer a text into ptr, and the size a host gives for it.
-std::size_t textLimit(int32_t opcode) {
-    switch (opcode) {
-        case abi::effGetProgramName:
-        case abi::effGetProgramNameIndexed: return 24;
-        case abi::effGetParamLabel:
-        case abi::effGetParamDisplay:
-        case abi::effGetParamName: return 12;  // "Zoom Method", "Microphones", "Hyper-Card."
-        case abi::effGetEffectName: return 32;
-        case abi::effGetVendorString:
-        case abi::effGetProductString:
-        case 70:  // shellGetNextPlugin
-            return 64;
-        default: return 0;
-    }
 }
 
 bool readsText(int32_t opcode) {
@@ -250,26 +236,9 @@ private:
 
         const std::size_t limit = textLimit(opcode);
         if (limit && ptr) {
-            bool untouched = true;
-            std::size_t terminator = kBufferSize;
-            for (std::size_t i = 0; i < kBufferSize; ++i) {
-                if (buffer[i] != kTextFill) untouched = false;
-                if (buffer[i] == 0 && terminator == kBufferSize) terminator = i;
-            }
-            char where[96];
-            std::snprintf(where, sizeof where, "opcode %d index %d: ", opcode, index);
-            if (untouched) return;
-            if (terminator == kBufferSize)
-                fail(std::string(where) + "text without a terminator");
-            else if (terminator + 1 > limit)
-                fail(std::string(where) + "text of " + std::to_string(terminator + 1) + " bytes, limit " +
-                     std::to_string(limit));
-            else
-                for (std::size_t i = terminator + 1; i < kBufferSize; ++i)
-                    if (buffer[i] != kTextFill) {
-                        fail(std::string(where) + "wrote past the terminator");
-                        break;
-                    }
+            const std::string problem = checkText(buffer, kBufferSize, kTextFill, limit);
+            if (!problem.empty())
+                fail("opcode " + std::to_string(opcode) + " index " + std::to_string(index) + ": " + problem);
         }
     }
 
@@ -409,6 +378,22 @@ private:
 };
 
 }  // namespace
+
+std::size_t textLimit(int32_t opcode) {
+    switch (opcode) {
+        case vsthost::abi::effGetProgramName:
+        case vsthost::abi::effGetProgramNameIndexed: return 24;
+        case vsthost::abi::effGetParamLabel:
+        case vsthost::abi::effGetParamDisplay:
+        case vsthost::abi::effGetParamName: return 12;  // "Zoom Method", "Microphones", "Hyper-Card."
+        case vsthost::abi::effGetEffectName: return 32;
+        case vsthost::abi::effGetVendorString:
+        case vsthost::abi::effGetProductString:
+        case 70:  // shellGetNextPlugin
+            return 64;
+        default: return 0;
+    }
+}
 
 std::string runDispatcherScript(vsthost::abi::EntryProc entry, ScriptTarget target, const uint8_t* data,
                                 std::size_t size) {

@@ -18,6 +18,9 @@ namespace validation {
 
 enum class ScriptTarget { Full, Plain };
 
+// Which opcodes answer a text into ptr, and the size a host gives for it (0: none).
+std::size_t textLimit(int32_t opcode);
+
 // Runs the script; returns "" or a description of the first rule broken.
 std::string runDispatcherScript(vsthost::abi::EntryProc entry, ScriptTarget target, const uint8_t* data,
                                 std::size_t size);

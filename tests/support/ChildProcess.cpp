@@ -1,5 +1,5 @@
-// Child-process harness for the probe tests (see ProbeProcess.h).
-#include "ProbeProcess.h"
+// Child processes for the tests (see ChildProcess.h).
+#include "ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,18 +9,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#ifndef BRISOMEL_PROBE_PATH
-#error "BRISOMEL_PROBE_PATH must name the built BrisomelProbe"
-#endif
 
 namespace brisomel_test {
 
 namespace {
 
-// A probe that ends before reading all its input must not kill the test
+// A child that ends before reading all its input must not kill the test
 // with SIGPIPE; the write then fails with EPIPE, which is fine.
 const bool kIgnoreSigpipe = [] {
     std::signal(SIGPIPE, SIG_IGN);
@@ -31,17 +28,23 @@ void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 }  // namespace
 
-ProbeProcess::ProbeProcess(ProbeStdin mode, bool withArguments, std::chrono::seconds limit)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildStdin mode, std::chrono::seconds limit)
     : deadline_(Clock::now() + limit) {
     (void)kIgnoreSigpipe;
+    if (argv.empty()) return;
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargv;
+    for (auto& a : args) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
     int inPipe[2] = {-1, -1}, outPipe[2], errPipe[2];
-    if (mode == ProbeStdin::pipe && pipe(inPipe) != 0) return;
+    if (mode == ChildStdin::pipe && pipe(inPipe) != 0) return;
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-        if (mode == ProbeStdin::pipe) {
+        if (mode == ChildStdin::pipe) {
             dup2(inPipe[0], 0);
-        } else if (mode == ProbeStdin::devNull) {
+        } else if (mode == ChildStdin::devNull) {
             const int devNull = open("/dev/null", O_RDONLY);
             dup2(devNull, 0);
             close(devNull);
@@ -53,15 +56,10 @@ ProbeProcess::ProbeProcess(ProbeStdin mode, bool withArguments, std::chrono::sec
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
             if (fd > 2) close(fd);
         }
-        char path[] = BRISOMEL_PROBE_PATH;
-        char extra1[] = "--help";
-        char extra2[] = "y";
-        char* argvPlain[] = {path, nullptr};
-        char* argvExtra[] = {path, extra1, extra2, nullptr};
-        execv(path, withArguments ? argvExtra : argvPlain);
+        execv(cargv[0], cargv.data());
         _exit(127);
     }
-    if (mode == ProbeStdin::pipe) {
+    if (mode == ChildStdin::pipe) {
         close(inPipe[0]);
         in_ = inPipe[1];
         setNonBlocking(in_);
@@ -74,7 +72,7 @@ ProbeProcess::ProbeProcess(ProbeStdin mode, bool withArguments, std::chrono::sec
     setNonBlocking(err_);
 }
 
-ProbeProcess::~ProbeProcess() {
+ChildProcess::~ChildProcess() {
     if (pid_ > 0 && !result_.exited && result_.signal == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -84,15 +82,15 @@ ProbeProcess::~ProbeProcess() {
     }
 }
 
-void ProbeProcess::send(const std::string& text) { pending_ += text; }
+void ChildProcess::send(const std::string& text) { pending_ += text; }
 
-void ProbeProcess::closeInput() {
+void ChildProcess::closeInput() {
     if (in_ >= 0) close(in_);
     in_ = -1;
     pending_.clear();
 }
 
-bool ProbeProcess::pump(bool (*done)(const ProbeProcess&, const std::string&), const std::string& arg) {
+bool ChildProcess::pump(bool (*done)(const ChildProcess&, const std::string&), const std::string& arg) {
     while (!done(*this, arg)) {
         if (out_ < 0 && err_ < 0) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
@@ -110,7 +108,7 @@ bool ProbeProcess::pump(bool (*done)(const ProbeProcess&, const std::string&), c
         if (inSlot >= 0 && fds[inSlot].revents) {
             const ssize_t written = write(in_, pending_.data(), pending_.size());
             if (written > 0) pending_.erase(0, static_cast<std::size_t>(written));
-            else if (written < 0 && errno != EAGAIN && errno != EINTR) closeInput();  // EPIPE: the probe has gone
+            else if (written < 0 && errno != EAGAIN && errno != EINTR) closeInput();  // EPIPE: the child has gone
         }
         for (auto [slot, fd, text] : {std::tuple<int, int*, std::string*>{outSlot, &out_, &result_.out},
                                       std::tuple<int, int*, std::string*>{errSlot, &err_, &result_.err}}) {
@@ -128,29 +126,30 @@ bool ProbeProcess::pump(bool (*done)(const ProbeProcess&, const std::string&), c
     return true;
 }
 
-bool ProbeProcess::waitForOutputEnding(const std::string& suffix) {
+bool ChildProcess::waitForOutputEnding(const std::string& suffix) {
     if (pid_ <= 0) return false;
     return pump(
-        [](const ProbeProcess& self, const std::string& end) {
+        [](const ChildProcess& self, const std::string& end) {
             const std::string& out = self.result_.out;
             return out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0;
         },
         suffix);
 }
 
-ProbeResult ProbeProcess::finish() {
+ChildResult ChildProcess::finish() {
     if (pid_ <= 0) return result_;
     closeWhenSent_ = true;
     if (pending_.empty()) closeInput();
-    pump([](const ProbeProcess& self, const std::string&) { return self.out_ < 0 && self.err_ < 0; }, "");
+    pump([](const ChildProcess& self, const std::string&) { return self.out_ < 0 && self.err_ < 0; }, "");
     closeInput();
     int status = 0;
+    struct rusage usage {};
     for (;;) {
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) break;
         if (Clock::now() >= deadline_) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            wait4(pid_, &status, 0, &usage);
             result_.timedOut = true;
             break;
         }
@@ -162,14 +161,16 @@ ProbeResult ProbeProcess::finish() {
     } else if (WIFSIGNALED(status)) {
         result_.signal = WTERMSIG(status);
     }
+    result_.maxRssKiB = usage.ru_maxrss;
     pid_ = -1;
     return result_;
 }
 
-ProbeResult runProbe(const std::string& input, ProbeStdin mode, bool withArguments) {
-    ProbeProcess probe(mode, withArguments);
-    probe.send(input);
-    return probe.finish();
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, ChildStdin mode,
+                     std::chrono::seconds limit) {
+    ChildProcess child(argv, mode, limit);
+    child.send(input);
+    return child.finish();
 }
 
 }  // namespace brisomel_test

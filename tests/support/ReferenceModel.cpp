@@ -1,0 +1,61 @@
+// The reference model: the tests' own mapping of the ten parameters.
+#include "ReferenceModel.h"
+
+namespace brisomel_test {
+
+ReferenceModel::ReferenceModel() : decoder_{} {
+    for (auto& v : stored_) v = 0.5f;
+    stored_[0] = stored_[7] = stored_[8] = stored_[9] = 0.0f;
+    decoder_.Rotate = decoder_.Tilt = decoder_.Tumble = decoder_.Zoom = 0.0;
+    decoder_.ZoomMethod = 0;
+    decoder_.Width = 45.0;
+    decoder_.Pattern = 0.5;
+    decoder_.Mode = 0;
+    decoder_.RearVerb = decoder_.HiVerb = 0.0;
+}
+
+void applyParameter(Decoder& decoder, int32_t index, float value) {
+    const double v = value;
+    switch (index) {
+        case 0: decoder.Mode = value <= 0.5f ? 0 : 1; break;
+        case 1: decoder.Width = 90.0 * v; break;
+        case 2: decoder.Pattern = v; break;
+        case 3: decoder.Rotate = 180.0 + (-360.0 * v); break;
+        case 4: decoder.Tilt = 180.0 + (-360.0 * v); break;
+        case 5: decoder.Tumble = 180.0 + (-360.0 * v); break;
+        case 6: decoder.Zoom = 200.0 * v - 100.0; break;
+        case 7:
+            if (value <= 0.2f)
+                decoder.ZoomMethod = 0;
+            else if (value <= 0.5f)
+                decoder.ZoomMethod = 1;
+            else if (value <= 0.8f)
+                decoder.ZoomMethod = 2;
+            else if (value <= 1.0f)
+                decoder.ZoomMethod = 3;
+            break;  // above 1 or NaN: the method stays
+        case 8: decoder.RearVerb = 24.0 * v; break;
+        case 9: decoder.HiVerb = 24.0 * v; break;
+        default: break;
+    }
+}
+
+void ReferenceModel::set(int32_t index, float value) {
+    if (index < 0 || index >= kFullParams) return;
+    stored_[index] = value;
+    applyParameter(decoder_, index, value);
+}
+
+void ReferenceModel::render(const float* const* inputs, float* left, float* right, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i) {
+        double W = inputs[0][i];
+        double X = inputs[1][i];
+        double Y = inputs[2][i];
+        double Z = inputs[3][i];
+        decoder_.stereoDecoder(W, X, Y, Z);
+        left[i] = static_cast<float>(decoder_.outputL);
+        right[i] = static_cast<float>(decoder_.outputR);
+    }
+}
+
+}  // namespace brisomel_test

@@ -1,0 +1,38 @@
+// The full plug-in's output as its parameters define it, computed with the
+// core's own chain: the tests' one statement of how a normalised value maps
+// to a decoder setting, written out here on its own so that a comparison
+// checks the whole path from setParameter to the sample.  Used by the tests
+// and by the fuzz targets alike.
+#pragma once
+
+#include <cstdint>
+
+#include "Decoder.h"
+#include "ExactFloat.h"
+#include "PluginShape.h"
+
+namespace brisomel_test {
+
+// The setting parameter `index` (0..9; others change nothing) takes for the
+// normalised `value`.
+void applyParameter(Decoder& decoder, int32_t index, float value);
+
+// The full plug-in as its parameters define it: the stored values and the
+// decoder settings they map to, and the core's chain run sample by sample
+// on values widened to double, rounded back to float.
+class ReferenceModel {
+public:
+    ReferenceModel();  // a fresh instance's values
+    // Stores `value` for parameter `index` (ignored outside 0..9) and maps it.
+    void set(int32_t index, float value);
+    float stored(int32_t index) const { return stored_[index]; }
+    // Renders `frames` samples of inputs 0..3 (W X Y Z, W at 1/sqrt2) into left and right.
+    void render(const float* const* inputs, float* left, float* right, int32_t frames);
+    const Decoder& decoder() const { return decoder_; }
+
+private:
+    Decoder decoder_;
+    float stored_[kFullParams];
+};
+
+}  // namespace brisomel_test
