@@ -18,6 +18,7 @@
 
 #include "Lv2TestSupport.h"
 #include "Lv2X11Support.h"
+#include "Parameters.h"
 #include "PluginEditor.h"
 
 extern char** environ;
@@ -92,6 +93,32 @@ bool waitFor(Condition&& condition, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The editor at the table's defaults as it draws itself offscreen, with the
+// bundle's images: what the window in jalv must show.
+class DefaultValues : public brisomel::EditController {
+public:
+    void beginEdit(int32_t) override {}
+    void performEdit(int32_t, float) override {}
+    void endEdit(int32_t) override {}
+    void displayText(int32_t index, float, char* text, size_t size) override {
+        if (!brisomel::formatSetting(index, brisomel::parameterInfo(index).defaultValue, text, size)) text[0] = '\0';
+    }
+    float value(int32_t index) override {
+        const brisomel::ParameterInfo& info = brisomel::parameterInfo(index);
+        return static_cast<float>(brisomel::normalisedFromSetting(index, info.defaultValue));
+    }
+};
+
+bool drawnOffscreen(const fs::path& png) {
+    VSTGUI::setResourceDirectory(std::string(BRISOMEL_LV2_DIR) + "/Brisomel.lv2/Contents/Resources");
+    DefaultValues values;
+    brisomel::PluginEditor editor(values);
+    const bool ok = editor.openOffscreen() && editor.writePNG(png.string());
+    editor.close();
+    VSTGUI::setResourceDirectory("");
+    return ok;
 }
 
 size_t differingPixels(const usage::Picture& a, const usage::Picture& b, const VSTGUI::CRect& r) {
@@ -172,6 +199,13 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     EXPECT_TRUE(writePng(before, kept / "jalv-editor.png"));
     EXPECT_TRUE(writePng(after, kept / "jalv-editor-after-click.png"));
     EXPECT_GT(usage::distinctColours(before), 100u) << "the editor drew its panels";
+    // Pixel for pixel what the editor draws at the defaults.
+    usage::Picture expected;
+    ASSERT_TRUE(drawnOffscreen(dir / "offscreen.png"));
+    ASSERT_TRUE(usage::readPicture(dir / "offscreen.png", expected));
+    ASSERT_EQ(expected.width, before.width);
+    ASSERT_EQ(expected.height, before.height);
+    EXPECT_EQ(differingPixels(before, expected, VSTGUI::CRect(0, 0, before.width, before.height)), 0u);
     EXPECT_GT(differingPixels(before, after, sw), 100u) << "the switch moved";
 
     // The plug-in's outputs against W, sample by sample.
