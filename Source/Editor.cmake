@@ -8,3 +8,12 @@ set_target_properties(brisomel_editor PROPERTIES
   POSITION_INDEPENDENT_CODE ON
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(brisomel_plugin_editor STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResponseView.cpp)
+target_link_libraries(brisomel_plugin_editor PUBLIC brisomel_editor brisomel_core)
+set_target_properties(brisomel_plugin_editor PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)

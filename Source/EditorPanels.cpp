@@ -26,9 +26,9 @@ bool allImagesLoaded(const EditorImages& images) {
     return true;
 }
 
-void reportMissingImages(const EditorImages& images, const std::string& folder) {
+void reportMissingImages(const std::string& folder) {
     static std::atomic<bool> reported{false};
-    if (allImagesLoaded(images) || reported.exchange(true)) return;
+    if (reported.exchange(true)) return;
     if (folder.empty())
         std::fprintf(stderr, "Brisomel editor: no images: %s is not inside a bundle with a Resources folder\n",
                      getModulePath().c_str());
@@ -213,6 +213,7 @@ void EditorPanels::show(int32_t index, float value) {
     controller_.displayText(index, value, displayText_, sizeof displayText_);
     displayText_[sizeof displayText_ - 1] = '\0';
     if (valueLabels_[index]) valueLabels_[index]->setText(displayText_);
+    if (showHook_) showHook_(index, value);
 }
 
 int32_t EditorPanels::follow() {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "EditController.h"
 #include "Parameters.h"
@@ -27,10 +29,10 @@ struct EditorImages {
 
 // True when every strip loaded.
 bool allImagesLoaded(const EditorImages& images);
-// When a strip did not load, writes one line to stderr naming the folder the
-// editor looked in (or, with no folder, the module that has none), once per
-// process; the editor then opens without the missing images.
-void reportMissingImages(const EditorImages& images, const std::string& folder);
+// Writes one line to stderr, once per process, saying that images are
+// missing in `folder` (or, with no folder, that the module sits in no
+// bundle); the editor then opens without them.
+void reportMissingImages(const std::string& folder);
 
 class EditorPanels : public VSTGUI::CControlListener {
 public:
@@ -63,6 +65,8 @@ public:
     // Shows a value on the control and the format's text for it on the value
     // label.  Tells the host nothing; repaints only what changed.
     void show(int32_t index, float value);
+    // Called after each show(), for a format's editor that draws more from the values.
+    void setShowHook(std::function<void(int32_t index, float value)> hook) { showHook_ = std::move(hook); }
     // Idle: reads every value from the controller and shows those that moved
     // since they were last shown.  Returns how many moved.
     int32_t follow();
@@ -86,6 +90,7 @@ private:
     Control* addControl(VSTGUI::CFrame* frame, Control* control);
 
     EditController& controller_;
+    std::function<void(int32_t, float)> showHook_;
     VSTGUI::CControl* controls_[kMaxControls];
     VSTGUI::CTextLabel* valueLabels_[kMaxControls];
     // The value each control was last shown with, compared at idle (bit for

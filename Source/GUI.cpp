@@ -57,7 +57,7 @@ bool MyEditor::build(void* parent) {
     images.redBlue = new CBitmap(CResourceDescription("red_blue_knob.png"));
     images.mode2 = new CBitmap(CResourceDescription("mode2_knob.png"));
     images.mode4 = new CBitmap(CResourceDescription("mode4_knob.png"));
-    brisomel::reportMissingImages(images, getResourceDirectory());
+    if (!brisomel::allImagesLoaded(images)) brisomel::reportMissingImages(getResourceDirectory());
     panels.build(newFrame, images);
     for (CBitmap* bitmap : {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4})
         bitmap->forget();

@@ -81,7 +81,7 @@ StereoChain::StereoChain(KernelInstructions instructions)
 
 void StereoChain::setInputScaling(InputScaling scaling) {
     scaling_ = scaling;
-    selectKernel();
+    k_.wScale = scaling == InputScaling::AmbixW ? kAmbixWScale : 1.0;
 }
 
 void StereoChain::refresh(const Decoder& s) {
@@ -127,7 +127,7 @@ void StereoChain::refresh(const Decoder& s) {
 }
 
 void StereoChain::selectKernel() {
-    kernel_ = stages_.decode == DecodeStage::None ? nullptr : kernels_[kernels::kernelIndex(stages_, scaling_)];
+    kernel_ = stages_.decode == DecodeStage::None ? nullptr : kernels_[kernels::kernelIndex(stages_)];
 }
 
 // One frame with the cached coefficients; `left` and `right` come in as the
@@ -176,12 +176,10 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
     }
     if (end - begin < kShortRun) {
         // Too few frames to repay a kernel's set-up: frame by frame.
-        const bool scaled = scaling_ == InputScaling::AmbixW;
         double l = outputL;
         double r = outputR;
         for (int i = begin; i < end; ++i) {
-            double W = inputs[0][i];
-            if (scaled) W = W * kAmbixWScale;
+            const double W = static_cast<double>(inputs[0][i]) * k_.wScale;
             runFrame(W, inputs[1][i], inputs[2][i], inputs[3][i], l, r);
             left[i] = static_cast<float>(l);
             right[i] = static_cast<float>(r);
@@ -194,8 +192,7 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
 }
 
 void StereoChain::processFrame(double W, double X, double Y, double Z) {
-    if (scaling_ == InputScaling::AmbixW) W = W * kAmbixWScale;
-    runFrame(W, X, Y, Z, outputL, outputR);
+    runFrame(W * k_.wScale, X, Y, Z, outputL, outputR);
 }
 
 }  // namespace brisomel

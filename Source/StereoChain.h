@@ -11,7 +11,8 @@
 
 namespace brisomel {
 
-// Everything a frame needs that depends on the settings alone.
+// Everything a frame needs that depends on the settings (and the input
+// scaling) alone.
 struct ChainCoefficients {
     TurnCoefficients rotate;
     TurnCoefficients tilt;
@@ -22,6 +23,9 @@ struct ChainCoefficients {
     double pattern;
     FeedCoefficients rear;
     FeedCoefficients high;
+    // What each W sample is multiplied by as it enters the chain: 1.0 (an
+    // exact multiplication, so W as it comes) or kAmbixWScale.
+    double wScale = 1.0;
 };
 
 // Which stages run, as the chain's zero tests decide them.
@@ -115,7 +119,7 @@ private:
     KernelInstructions instructions_;
     InputScaling scaling_ = InputScaling::None;
     // The instruction set's kernels, one per stage combination with a
-    // decoder and scaling; kernel_ is the one the current stages select.
+    // decoder; kernel_ is the one the current stages select.
     const Kernel* kernels_;
     Kernel kernel_ = nullptr;
 

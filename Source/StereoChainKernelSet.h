@@ -12,7 +12,6 @@ namespace kernels {
 // The stages one kernel runs, all fixed when it is compiled.  Only the
 // combinations with a decoder have a kernel.
 struct StageSet {
-    bool scaleW;
     bool rotate;
     bool tilt;
     bool tumble;
@@ -29,15 +28,13 @@ struct StageSet {
 constexpr int kZoomStages = 5;
 constexpr int kFieldCombinations = 8 * kZoomStages;  // rotate + 2 tilt + 4 tumble + 8 zoom
 constexpr int kDecodeCombinations = 8;               // rear + 2 high + 4 MS
-constexpr int kScalings = 2;
-constexpr std::size_t kChainKernelCount = kFieldCombinations * kDecodeCombinations * kScalings;
+constexpr std::size_t kChainKernelCount = kFieldCombinations * kDecodeCombinations;
 
-// index = field + 40 decode + 320 scaled.
+// index = field + 40 decode.
 constexpr StageSet stageSetOf(std::size_t index) {
     const int field = static_cast<int>(index % kFieldCombinations);
-    const int decode = static_cast<int>(index / kFieldCombinations % kDecodeCombinations);
-    return StageSet{index / (kFieldCombinations * kDecodeCombinations) != 0,
-                    (field & 1) != 0,
+    const int decode = static_cast<int>(index / kFieldCombinations);
+    return StageSet{(field & 1) != 0,
                     (field & 2) != 0,
                     (field & 4) != 0,
                     static_cast<ZoomStage>(field / 8),
@@ -47,11 +44,10 @@ constexpr StageSet stageSetOf(std::size_t index) {
 }
 
 // The kernel of stages that include a decoder.
-inline std::size_t kernelIndex(const ChainStages& s, InputScaling scaling) {
+inline std::size_t kernelIndex(const ChainStages& s) {
     const int field = (s.rotate ? 1 : 0) + (s.tilt ? 2 : 0) + (s.tumble ? 4 : 0) + 8 * static_cast<int>(s.zoom);
     const int decode = (s.rear ? 1 : 0) + (s.high ? 2 : 0) + (s.decode == DecodeStage::MS ? 4 : 0);
-    const int scaled = scaling == InputScaling::AmbixW ? 1 : 0;
-    return static_cast<std::size_t>(field + kFieldCombinations * (decode + kDecodeCombinations * scaled));
+    return static_cast<std::size_t>(field + kFieldCombinations * decode);
 }
 
 // Frames [begin, begin + n) of four inputs into left[0, n) and right[0, n);

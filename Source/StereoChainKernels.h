@@ -1,6 +1,6 @@
 // The block processor's kernels, included by one source file per instruction
-// set: BRISOMEL_KERNEL_TARGET names the set (empty for the baseline) and
-// BRISOMEL_KERNEL_LANES the frames one vector carries.  Each kernel is the
+// set: BRISOMEL_KERNEL_TARGET names the set (empty for the baseline), and the
+// file defines the frames one vector carries and how they are loaded.  Each kernel is the
 // whole chain specialised for one combination of stages, the field stages,
 // the decoder and its feeds fused: a frame's components stay in registers
 // from the float inputs to the float outputs.
@@ -18,21 +18,14 @@
 
 #define BRISOMEL_KERNEL_INLINE BRISOMEL_KERNEL_TARGET inline __attribute__((always_inline))
 
-constexpr int kLanes = BRISOMEL_KERNEL_LANES;
-typedef double Doubles __attribute__((vector_size(8 * kLanes)));
-typedef float Floats __attribute__((vector_size(4 * kLanes)));
+// The kernel file defines kLanes, the vector type Doubles of kLanes
+// doubles, and loadLanes / storeLanes.
 
-// Loads and stores of kLanes samples at any alignment.
-BRISOMEL_KERNEL_INLINE void load(const float* from, Doubles& to) {
-    Floats samples;
-    std::memcpy(&samples, from, sizeof samples);
-    to = __builtin_convertvector(samples, Doubles);
-}
-
-BRISOMEL_KERNEL_INLINE void store(const Doubles& from, float* to) {
-    const Floats samples = __builtin_convertvector(from, Floats);
-    std::memcpy(to, &samples, sizeof samples);
-}
+// Loads and stores of kLanes samples at any alignment: the kernel file's
+// loadLanes and storeLanes (the widening and narrowing instructions of its
+// set; each lane converts as a scalar conversion does).
+BRISOMEL_KERNEL_INLINE void load(const float* from, Doubles& to) { to = loadLanes(from); }
+BRISOMEL_KERNEL_INLINE void store(const Doubles& from, float* to) { storeLanes(from, to); }
 
 BRISOMEL_KERNEL_INLINE void load(const float* from, double& to) { to = static_cast<double>(*from); }
 BRISOMEL_KERNEL_INLINE void store(const double& from, float* to) { *to = static_cast<float>(from); }
@@ -47,7 +40,7 @@ BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w
     constexpr StageSet S = stageSetOf(Index);
     T W, X, Y, Z{};
     load(w, W);
-    if constexpr (S.scaleW) W = W * kAmbixWScale;
+    W = W * k.wScale;  // exact for 1.0: W as it comes
     load(x, X);
     load(y, Y);
     if constexpr (S.readsZ()) load(z, Z);
@@ -80,8 +73,11 @@ BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w
 // Every decoder writes both outputs whole, so no frame waits on another.
 // All four inputs of a vector of frames are read before its outputs are
 // written: an output may be the same buffer as an input.
+// Flattened: the shared formulas are inlined into it whatever the
+// compiler's size heuristics say, so they run on the kernel's vectors in
+// registers with the kernel's instructions.
 template <std::size_t Index>
-BRISOMEL_KERNEL_TARGET void chainKernel(const ChainCoefficients& coefficients, const float* const* in, int begin,
+BRISOMEL_KERNEL_TARGET __attribute__((flatten)) void chainKernel(const ChainCoefficients& coefficients, const float* const* in, int begin,
                                         float* left, float* right, int n, double& lastL, double& lastR) {
     const ChainCoefficients k = coefficients;
     const float* w = in[0] + begin;

@@ -1,12 +1,17 @@
 // Nanoseconds per frame of the plug-in's audio path, set beside the plain
-// per-sample chain, the arithmetic floor (the whole chain collapsed into one
-// 2x4 matrix), a bare 4-to-2 pass and two peers, all measured in one run; the
-// closing table divides each row by the floor and by the per-sample chain.
+// per-sample chain, the physical floors (the default settings' chain as one
+// 2x4 matrix in double, the same matrix in float with AVX2 and FMA, and a bare
+// pass reading four channels and writing two) and two peers, all measured in
+// one run; the closing table divides each row by the floors and by the
+// per-sample chain.  A second plug-in module (another build type of the same
+// sources, named by BRISOMEL_BENCH_OTHER_MODULE and _LABEL) is timed in the
+// same run beside this build's (BRISOMEL_BENCH_LABEL names this build).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -17,9 +22,11 @@
 #include <vector>
 
 #include "Decoder.h"
+#include "Floors.h"
+#include "LeanHost.h"
 #include "Peers.h"
-#include "StereoChain.h"
 #include "PluginHost.h"
+#include "StereoChain.h"
 
 namespace {
 
@@ -133,42 +140,68 @@ void perFrame(benchmark::State& state, int frames) {
 
 // ---- Brisomel through its exported entry -------------------------------------
 
-const vsthost::PluginModule* brisomelModule(std::string& error) {
-    static std::string loadError;
-    static std::unique_ptr<vsthost::PluginModule> module = vsthost::PluginModule::load(BRISOMEL_MODULE, loadError);
-    error = loadError;
-    return module.get();
-}
-
-struct Running {
-    vsthost::HostCallback host;
-    std::unique_ptr<vsthost::PluginInstance> instance;
-    vsthost::abi::Effect* effect = nullptr;
+// The module of this build, or (other = true) the one another build made.
+struct Build {
+    std::string label;
+    std::string path;
 };
 
-std::unique_ptr<Running> startBrisomel(benchmark::State& state, const Case& c, int blockSize) {
+const Build& thisBuild() {
+    static const Build build{std::getenv("BRISOMEL_BENCH_LABEL") ? std::getenv("BRISOMEL_BENCH_LABEL")
+                                                                 : BRISOMEL_BUILD_TYPE,
+                             BRISOMEL_MODULE};
+    return build;
+}
+
+const Build* otherBuild() {
+    static const Build build{std::getenv("BRISOMEL_BENCH_OTHER_LABEL") ? std::getenv("BRISOMEL_BENCH_OTHER_LABEL")
+                                                                     : "other build",
+                             std::getenv("BRISOMEL_BENCH_OTHER_MODULE") ? std::getenv("BRISOMEL_BENCH_OTHER_MODULE")
+                                                                      : ""};
+    return build.path.empty() ? nullptr : &build;
+}
+
+const vsthost::PluginModule* brisomelModule(bool other, std::string& error) {
+    struct Loaded {
+        std::unique_ptr<vsthost::PluginModule> module;
+        std::string error;
+    };
+    static Loaded loaded[2];
+    static bool tried[2] = {false, false};
+    Loaded& l = loaded[other ? 1 : 0];
+    if (!tried[other ? 1 : 0]) {
+        tried[other ? 1 : 0] = true;
+        const Build* build = other ? otherBuild() : &thisBuild();
+        if (build) l.module = vsthost::PluginModule::load(build->path, l.error);
+        else l.error = "no other build named";
+    }
+    error = l.error;
+    return l.module.get();
+}
+
+std::unique_ptr<lean::Plugin> startBrisomel(benchmark::State& state, const Case& c, int blockSize,
+                                            bool other = false) {
     std::string error;
-    const vsthost::PluginModule* module = brisomelModule(error);
+    const vsthost::PluginModule* module = brisomelModule(other, error);
     if (!module) {
         state.SkipWithError(("Brisomel: " + error).c_str());
         return nullptr;
     }
-    auto run = std::make_unique<Running>();
-    run->instance = vsthost::PluginInstance::create(*module, run->host, error);
-    if (!run->instance || !run->instance->start(48000.0, blockSize)) {
+    auto plugin = lean::Plugin::create(*module, 48000.0, blockSize, error);
+    if (!plugin) {
         state.SkipWithError(("Brisomel: " + error).c_str());
         return nullptr;
     }
-    run->effect = run->instance->effect();
-    for (const auto& p : c.parameters) run->effect->setParameter(run->effect, p.first, p.second);
-    return run;
+    plugin->start();
+    for (const auto& p : c.parameters) plugin->setParameter(p.first, p.second);
+    return plugin;
 }
 
-void brisomelSteady(benchmark::State& state, Case c, int frames) {
-    auto run = startBrisomel(state, c, frames);
+void brisomelSteady(benchmark::State& state, Case c, int frames, bool other) {
+    auto run = startBrisomel(state, c, frames, other);
     if (!run) return;
     Buffers& b = buffers();
-    vsthost::abi::Effect* e = run->effect;
+    vsthost::abi::Effect* e = run->effect();
     for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
     for (auto _ : state) {
         e->processReplacing(e, b.inputs, b.outputs, frames);
@@ -192,7 +225,7 @@ void brisomelChanging(benchmark::State& state, int frames) {
     if (!run) return;
     Buffers& b = buffers();
     const std::vector<float> track = rotateTrack();
-    vsthost::abi::Effect* e = run->effect;
+    vsthost::abi::Effect* e = run->effect();
     std::size_t k = 0;
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
@@ -216,7 +249,7 @@ void brisomelOneFrameCalls(benchmark::State& state, int frames) {
     auto run = startBrisomel(state, Case{"default", {}}, frames);
     if (!run) return;
     Buffers& b = buffers();
-    vsthost::abi::Effect* e = run->effect;
+    vsthost::abi::Effect* e = run->effect();
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
             float* in[6];
@@ -236,10 +269,35 @@ void brisomelSetParameterOnly(benchmark::State& state, int frames) {
     auto run = startBrisomel(state, Case{"default", {}}, frames);
     if (!run) return;
     const std::vector<float> track = rotateTrack();
-    vsthost::abi::Effect* e = run->effect;
+    vsthost::abi::Effect* e = run->effect();
     std::size_t k = 0;
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) e->setParameter(e, kRotate, track[k++ & 1023]);
+        benchmark::ClobberMemory();
+    }
+    perFrame(state, frames);
+}
+
+// A host automating: before every block of `frames`, Rotate moves to a new
+// value (or, `resend`, all ten parameters are sent again with the values
+// they have).  Set beside the steady rows of the same settings.
+void brisomelAutomated(benchmark::State& state, Case c, int frames, bool resend, bool other) {
+    auto run = startBrisomel(state, c, frames, other);
+    if (!run) return;
+    Buffers& b = buffers();
+    const std::vector<float> track = rotateTrack();
+    vsthost::abi::Effect* e = run->effect();
+    float values[10];
+    for (int i = 0; i < 10; ++i) values[i] = e->getParameter(e, i);
+    std::size_t k = 0;
+    for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
+    for (auto _ : state) {
+        if (resend) {
+            for (int i = 0; i < 10; ++i) e->setParameter(e, i, values[i]);
+        } else {
+            e->setParameter(e, kRotate, track[k++ & 1023]);
+        }
+        e->processReplacing(e, b.inputs, b.outputs, frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
@@ -311,51 +369,15 @@ void processorChanging(benchmark::State& state, int frames) {
     perFrame(state, frames);
 }
 
-// ---- The floor: the chain of the default settings as one 2x4 matrix ----------
-
-// The loops of the floor and the pass are compiled for the same instruction
-// sets as the plug-in's kernels and run with the one the plug-in picks.
-using Matrix = double[2][4];
-
-inline __attribute__((always_inline)) void matrixFrames(const Matrix& m, const float* w, const float* x,
-                                                        const float* y, const float* z, float* left, float* right,
-                                                        int frames) {
-    for (int i = 0; i < frames; ++i) {
-        const double W = w[i], X = x[i], Y = y[i], Z = z[i];
-        left[i] = static_cast<float>(m[0][0] * W + m[0][1] * X + m[0][2] * Y + m[0][3] * Z);
-        right[i] = static_cast<float>(m[1][0] * W + m[1][1] * X + m[1][2] * Y + m[1][3] * Z);
-    }
-}
-
-inline __attribute__((always_inline)) void passFrames(const float* w, const float* x, const float* y,
-                                                      const float* z, float* left, float* right, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        left[i] = w[i] + y[i];
-        right[i] = x[i] + z[i];
-    }
-}
-
-__attribute__((noinline)) void matrixBaseline(const Matrix& m, const float* const* in, float* l, float* r, int n) {
-    matrixFrames(m, in[0], in[1], in[2], in[3], l, r, n);
-}
-__attribute__((noinline, target("avx2"))) void matrixAvx2(const Matrix& m, const float* const* in, float* l,
-                                                          float* r, int n) {
-    matrixFrames(m, in[0], in[1], in[2], in[3], l, r, n);
-}
-__attribute__((noinline)) void passBaseline(const float* const* in, float* l, float* r, int n) {
-    passFrames(in[0], in[1], in[2], in[3], l, r, n);
-}
-__attribute__((noinline, target("avx2"))) void passAvx2(const float* const* in, float* l, float* r, int n) {
-    passFrames(in[0], in[1], in[2], in[3], l, r, n);
-}
+// ---- The floors: the chain of the default settings as one 2x4 matrix --------
 
 bool pluginUsesAvx2() {
     return brisomel::StereoChain::fastestInstructions() == brisomel::KernelInstructions::Avx2;
 }
 
-void floorMatrix(benchmark::State& state, int frames, bool widest) {
+// The default settings' chain on the unit vectors: its matrix.
+void defaultMatrix(double (&m)[2][4]) {
     Decoder d = settingsOf(Case{"default", {}});
-    Matrix m;
     for (int j = 0; j < 4; ++j) {
         double e[4] = {0.0, 0.0, 0.0, 0.0};
         e[j] = 1.0;
@@ -363,13 +385,39 @@ void floorMatrix(benchmark::State& state, int frames, bool widest) {
         m[0][j] = d.outputL;
         m[1][j] = d.outputR;
     }
+}
+
+// In double, no fused multiply-add, on the instructions the plug-in picks
+// (widest) or the baseline.
+void floorMatrix(benchmark::State& state, int frames, bool widest) {
+    double m[2][4];
+    defaultMatrix(m);
     Buffers& b = buffers();
     const bool avx2 = widest && pluginUsesAvx2();
     for (auto _ : state) {
         if (avx2)
-            matrixAvx2(m, b.inputs, b.outputs[0], b.outputs[1], frames);
+            floors::doubleMatrixAvx2(m, b.inputs, b.outputs[0], b.outputs[1], frames);
         else
-            matrixBaseline(m, b.inputs, b.outputs[0], b.outputs[1], frames);
+            floors::doubleMatrixBaseline(m, b.inputs, b.outputs[0], b.outputs[1], frames);
+        benchmark::ClobberMemory();
+    }
+    perFrame(state, frames);
+}
+
+// In float with AVX2 and FMA: the processor's best for a 4-to-2 mix.
+void floatFloor(benchmark::State& state, int frames) {
+    if (!floors::avx2AndFma()) {
+        state.SkipWithError("no AVX2 and FMA on this processor");
+        return;
+    }
+    double m[2][4];
+    defaultMatrix(m);
+    float f[2][4];
+    for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < 4; ++j) f[r][j] = static_cast<float>(m[r][j]);
+    Buffers& b = buffers();
+    for (auto _ : state) {
+        floors::floatMatrixAvx2Fma(f, b.inputs, b.outputs[0], b.outputs[1], frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
@@ -381,9 +429,9 @@ void passFourToTwo(benchmark::State& state, int frames) {
     const bool avx2 = pluginUsesAvx2();
     for (auto _ : state) {
         if (avx2)
-            passAvx2(b.inputs, b.outputs[0], b.outputs[1], frames);
+            floors::memoryPassAvx2(b.inputs, b.outputs[0], b.outputs[1], frames);
         else
-            passBaseline(b.inputs, b.outputs[0], b.outputs[1], frames);
+            floors::memoryPassBaseline(b.inputs, b.outputs[0], b.outputs[1], frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
@@ -432,8 +480,7 @@ void iemRotate(benchmark::State& state, int frames, int outputs) {
         state.SkipWithError(("SceneRotator: " + error).c_str());
         return;
     }
-    vsthost::HostCallback host;
-    auto instance = vsthost::PluginInstance::create(*module, host, error);
+    auto instance = lean::Plugin::create(*module, 48000.0, frames, error);
     if (!instance) {
         state.SkipWithError(("SceneRotator: " + error).c_str());
         return;
@@ -442,18 +489,19 @@ void iemRotate(benchmark::State& state, int frames, int outputs) {
     vsthost::SpeakerLayout out(-2, outputs);
     instance->setParameter(0, 0.25f);   // "1st"
     instance->setParameter(2, 0.625f);  // yaw +45 degrees
-    if (!instance->start(48000.0, frames, &in, &out)) {
-        state.SkipWithError("SceneRotator: start failed");
-        return;
-    }
+    instance->start(&in, &out);
     Buffers& b = buffers();
-    for (int i = 0; i < 200; ++i) instance->processReplacing(b.inputs, b.outputs, frames);
+    for (int i = 0; i < 200; ++i) instance->process(b.inputs, b.outputs, frames);
     vsthost::abi::Effect* e = instance->effect();
+    const uint64_t callsBefore = lean::Plugin::callbacksOnThisThread();
     for (auto _ : state) {
         e->processReplacing(e, b.inputs, b.outputs, frames);
         benchmark::ClobberMemory();
     }
     perFrame(state, frames);
+    state.counters["host_calls_per_block"] =
+        static_cast<double>(lean::Plugin::callbacksOnThisThread() - callsBefore) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 // ---- The closing table -------------------------------------------------------------
@@ -510,32 +558,84 @@ private:
         return text;
     }
 
+    // One row: ns at 64 and 512 frames, then at 512 frames the multiples of
+    // the float floor and of the double floor (or `floorKey`), and how many
+    // times faster than `chainKey` it runs.
     void row(const std::string& label, const std::string& key, const std::string& chainKey,
              const std::string& floorKey = "floor") const {
         const double at64 = ns(key, 64);
         const double at512 = ns(key, 512);
+        const double float512 = ns("float floor", 512);
         const double floor512 = ns(floorKey, 512);
         const double chain512 = chainKey.empty() ? -1.0 : ns(chainKey, 512);
-        std::printf("%-40s %10s %10s %10s %12s\n", label.c_str(), cell(at64, "%.3f").c_str(),
+        std::printf("%-50s %9s %9s %9s %9s %9s\n", label.c_str(), cell(at64, "%.3f").c_str(),
                     cell(at512, "%.3f").c_str(),
+                    cell(at512 > 0 && float512 > 0 ? at512 / float512 : -1.0, "%.2f").c_str(),
                     cell(at512 > 0 && floor512 > 0 ? at512 / floor512 : -1.0, "%.2f").c_str(),
                     cell(at512 > 0 && chain512 > 0 ? chain512 / at512 : -1.0, "%.1f").c_str());
     }
 
-    void verdict(const char* target, bool met, const std::string& numbers) const {
-        std::printf("  [%s] %s: %s\n", met ? "met" : "MISSED", target, numbers.c_str());
+    void verdict(const std::string& target, double value, double limit, const std::string& numbers) const {
+        if (value < 0) return;
+        std::printf("  [%s] %s: %s\n", value <= limit ? "met" : "MISSED", target.c_str(), numbers.c_str());
+    }
+
+    double ratio(const std::string& a, int aFrames, const std::string& b, int bFrames) const {
+        const double x = ns(a, aFrames);
+        const double y = ns(b, bFrames);
+        return x > 0 && y > 0 ? x / y : -1.0;
+    }
+
+    // The plug-in's rows of one build: `prefix` is "brisomel" for this build's
+    // module and "other brisomel" for the other build's.
+    void pluginRows(const std::string& prefix, const std::string& build) const {
+        const std::string tag = " [" + build + "]";
+        row("Brisomel, default settings" + tag, prefix + " default", "chain default");
+        row("Brisomel, rotate + decode" + tag, prefix + " rotate", "chain rotate");
+        for (int m = 0; m < 4; ++m)
+            row(std::string("Brisomel, all seven, ") + kMethodName[m] + tag,
+                prefix + " all seven, " + kMethodName[m], std::string("chain all seven, ") + kMethodName[m]);
+        row("Brisomel, all seven, dominance, MS" + tag, prefix + " all seven, dominance, MS",
+            "chain all seven, dominance, MS");
+        row("  Rotate moved before every block" + tag, prefix + " automated rotate", "chain rotate");
+        row("  all ten re-sent before every block" + tag, prefix + " resent default", "chain default");
+    }
+
+    void pluginTargets(const std::string& prefix, const std::string& build) const {
+        const std::string tag = " [" + build + "]";
+        const double d = ratio(prefix + " default", 512, "float floor", 512);
+        verdict("default settings <= 3.5x float floor" + tag, d, 3.5, cell(d, "%.2fx"));
+        const double r = ratio(prefix + " rotate", 512, "float floor", 512);
+        verdict("rotate + decode <= 4.5x float floor" + tag, r, 4.5, cell(r, "%.2fx"));
+        for (int m = 0; m < 4; ++m) {
+            const double a = ratio(prefix + " all seven, " + kMethodName[m], 512, "float floor", 512);
+            verdict(std::string("all seven, ") + kMethodName[m] + " <= 10x float floor" + tag, a, 10.0,
+                    cell(a, "%.2fx"));
+        }
+        const double am = ratio(prefix + " all seven, dominance, MS", 512, "float floor", 512);
+        verdict("all seven, dominance, MS <= 10x float floor" + tag, am, 10.0, cell(am, "%.2fx"));
+        const double moved = ratio(prefix + " automated rotate", 64, prefix + " rotate", 64);
+        verdict("Rotate moved before every 64-frame block <= 1.3x steady" + tag, moved, 1.3,
+                cell(moved, "%.2fx") + " (" + cell(ns(prefix + " automated rotate", 64), "%.3f") + " vs " +
+                    cell(ns(prefix + " rotate", 64), "%.3f") + " ns)");
+        const double resent = ratio(prefix + " resent default", 64, prefix + " default", 64);
+        verdict("all ten re-sent before every 64-frame block <= 1.3x steady" + tag, resent, 1.3,
+                cell(resent, "%.2fx") + " (" + cell(ns(prefix + " resent default", 64), "%.3f") + " vs " +
+                    cell(ns(prefix + " default", 64), "%.3f") + " ns)");
     }
 
     void printTable() const {
-        std::printf("\nns per frame (median of the repetitions); x floor and chain / row at blocks of 512\n");
-        std::printf("kernels and floor on %s instructions\n", pluginUsesAvx2() ? "AVX2" : "baseline");
-        std::printf("%-40s %10s %10s %10s %12s\n", "row", "64", "512", "x floor", "chain / row");
-        row("Brisomel, default settings", "brisomel default", "chain default");
-        row("Brisomel, rotate + decode", "brisomel rotate", "chain rotate");
-        for (int m = 0; m < 4; ++m)
-            row(std::string("Brisomel, all seven, ") + kMethodName[m], std::string("brisomel all seven, ") + kMethodName[m],
-                std::string("chain all seven, ") + kMethodName[m]);
-        row("Brisomel, all seven, dominance, MS", "brisomel all seven, dominance, MS", "chain all seven, dominance, MS");
+        std::printf("\nns per frame (median of the repetitions) at blocks of 64 and 512; at 512: x the float\n"
+                    "floor (2x4 float matrix, AVX2 + FMA), x the double floor (2x4 double matrix, no FMA, on\n"
+                    "the plug-in's instructions; baseline rows: on baseline), and chain / row\n");
+        std::printf("kernels and double floor on %s instructions\n", pluginUsesAvx2() ? "AVX2" : "baseline");
+        std::printf("%-50s %9s %9s %9s %9s %9s\n", "row", "64", "512", "x float", "x double", "chain/row");
+        row("floor: 2x4 float matrix, AVX2 + FMA", "float floor", "chain default");
+        row("floor: 2x4 double matrix", "floor", "chain default");
+        row("floor: 2x4 double matrix, baseline", "floor baseline", "chain default", "floor baseline");
+        row("pass: 4 channels read, 2 written", "pass", "chain default");
+        pluginRows("brisomel", thisBuild().label);
+        if (otherBuild()) pluginRows("other brisomel", otherBuild()->label);
         row("Brisomel, Rotate set on every frame", "brisomel changing", "chain changing");
         row("  of which: 1-frame processReplacing calls", "brisomel one-frame calls", "chain changing");
         row("  of which: setParameter calls", "brisomel setParameter only", "chain changing");
@@ -546,15 +646,12 @@ private:
             row(std::string("chain, all seven, ") + kMethodName[m], std::string("chain all seven, ") + kMethodName[m],
                 std::string("chain all seven, ") + kMethodName[m]);
         row("chain, Rotate set on every frame", "chain changing", "chain changing");
-        row("floor: 2x4 matrix", "floor", "chain default");
-        row("floor: 2x4 matrix, baseline instructions", "floor baseline", "chain default", "floor baseline");
         row("block processor, baseline, default", "processor baseline default", "chain default", "floor baseline");
         row("block processor, baseline, rotate", "processor baseline rotate", "chain rotate", "floor baseline");
         for (int m = 0; m < 4; ++m)
             row(std::string("block processor, baseline, all seven, ") + kMethodName[m],
                 std::string("processor baseline all seven, ") + kMethodName[m],
                 std::string("chain all seven, ") + kMethodName[m], "floor baseline");
-        row("pass: 4 channels read, 2 written", "pass", "chain default");
         row("amb-plugins rotator + virtual mic", "amb rotate decode", "chain rotate");
         row("IEM SceneRotator 1st order, 4 in 2 out", "iem 4 to 2", "chain rotate");
         row("IEM SceneRotator 1st order, 4 in 4 out", "iem 4 to 4", "chain rotate");
@@ -569,40 +666,46 @@ private:
             const double slow = ns("sweep chain " + std::to_string(index), 512);
             if (fast <= 0 || slow <= 0) continue;
             ++measured;
-            const double ratio = slow / fast;
-            if (ratio < 10.0) ++below;
-            if (worst < 0 || ratio < worst) {
-                worst = ratio;
+            const double r = slow / fast;
+            if (r < 10.0) ++below;
+            if (worst < 0 || r < worst) {
+                worst = r;
                 worstName = std::to_string(index);
             }
         }
 
-        std::printf("\ntargets (blocks of 512)\n");
+        std::printf("\ntargets (blocks of 512 unless named)\n");
+        pluginTargets("brisomel", thisBuild().label);
+        if (otherBuild()) {
+            pluginTargets("other brisomel", otherBuild()->label);
+            const char* const rows[] = {"default", "rotate", "all seven, dominance", "all seven, focus"};
+            for (const char* r : rows) {
+                const double x = ratio("other brisomel " + std::string(r), 512, "brisomel " + std::string(r), 512);
+                if (x > 0)
+                    std::printf("  [%s] %s: %s / %s = %.2f (noise: within 0.85..1.15)\n",
+                                x >= 0.85 && x <= 1.15 ? "same" : "DIFFERS", r, otherBuild()->label.c_str(),
+                                thisBuild().label.c_str(), x);
+            }
+        }
         const double floor512 = ns("floor", 512);
         const double def = ns("brisomel default", 512);
         if (def > 0 && floor512 > 0)
-            verdict("default settings <= 2x floor", def / floor512 <= 2.0, cell(def / floor512, "%.2fx floor"));
-        for (int m = 0; m < 4; ++m) {
-            const double all = ns(std::string("brisomel all seven, ") + kMethodName[m], 512);
-            if (all > 0 && floor512 > 0)
-                verdict((std::string("all seven, ") + kMethodName[m] + " <= 4x floor").c_str(), all / floor512 <= 4.0,
-                        cell(all / floor512, "%.2fx floor"));
-        }
+            verdict("default settings <= 2x double floor", def / floor512, 2.0, cell(def / floor512, "%.2fx"));
         const double rot = ns("brisomel rotate", 512);
         const double amb = ns("amb rotate decode", 512);
         const double iem2 = ns("iem 4 to 2", 512);
         const double iem4 = ns("iem 4 to 4", 512);
         if (rot > 0 && amb > 0)
-            verdict("rotate + decode no slower than amb-plugins", rot <= amb,
+            verdict("rotate + decode no slower than amb-plugins", rot / amb, 1.0,
                     cell(rot, "%.3f") + " vs " + cell(amb, "%.3f") + " ns (" + cell(amb / rot, "%.1fx faster") + ")");
         if (rot > 0 && iem2 > 0)
-            verdict("rotate + decode no slower than IEM (4 in 2 out)", rot <= iem2,
+            verdict("rotate + decode no slower than IEM (4 in 2 out)", rot / iem2, 1.0,
                     cell(rot, "%.3f") + " vs " + cell(iem2, "%.3f") + " ns (" + cell(iem2 / rot, "%.1fx faster") + ")");
         if (rot > 0 && iem4 > 0)
-            verdict("rotate + decode no slower than IEM (4 in 4 out)", rot <= iem4,
+            verdict("rotate + decode no slower than IEM (4 in 4 out)", rot / iem4, 1.0,
                     cell(rot, "%.3f") + " vs " + cell(iem4, "%.3f") + " ns (" + cell(iem4 / rot, "%.1fx faster") + ")");
         if (measured > 0)
-            verdict("every steady combination >= 10x faster than the chain", below == 0,
+            verdict("every steady combination >= 10x faster than the chain", below, 0,
                     std::to_string(measured) + " combinations, worst " + cell(worst, "%.1fx") + " (combination " +
                         worstName + "), " + std::to_string(below) + " below 10x");
         const double change = ns("brisomel changing", 512);
@@ -610,10 +713,10 @@ private:
         const double processorChange = ns("processor changing", 512);
         if (change > 0 && chainChange > 0)
             verdict("a setting changing every frame no slower than the chain (plug-in, host calls included)",
-                    change <= chainChange, cell(change, "%.2f") + " vs " + cell(chainChange, "%.2f") + " ns");
+                    change / chainChange, 1.0, cell(change, "%.2f") + " vs " + cell(chainChange, "%.2f") + " ns");
         if (processorChange > 0 && chainChange > 0)
             verdict("a setting changing every frame no slower than the chain (block processor alone)",
-                    processorChange <= chainChange,
+                    processorChange / chainChange, 1.0,
                     cell(processorChange, "%.2f") + " vs " + cell(chainChange, "%.2f") + " ns");
     }
 
@@ -624,11 +727,21 @@ void registerAll() {
     std::vector<Case> cases = {{"default", {}}, {"rotate", {{kRotate, 0.375f}}}};
     for (int m = 0; m < 4; ++m) cases.push_back(allSeven(m, false));
     cases.push_back(allSeven(0, true));
+    const Case defaults{"default", {}};
+    const Case rotate{"rotate", {{kRotate, 0.375f}}};
 
     for (int frames : kBlockSizes) {
         const std::string n = "/" + std::to_string(frames);
+        for (int other = 0; other < (otherBuild() ? 2 : 1); ++other) {
+            const std::string prefix = other ? "other brisomel " : "brisomel ";
+            for (const Case& c : cases)
+                benchmark::RegisterBenchmark((prefix + c.name + n).c_str(), brisomelSteady, c, frames, other != 0);
+            benchmark::RegisterBenchmark((prefix + "automated rotate" + n).c_str(), brisomelAutomated, rotate,
+                                         frames, false, other != 0);
+            benchmark::RegisterBenchmark((prefix + "resent default" + n).c_str(), brisomelAutomated, defaults,
+                                         frames, true, other != 0);
+        }
         for (const Case& c : cases) {
-            benchmark::RegisterBenchmark(("brisomel " + c.name + n).c_str(), brisomelSteady, c, frames);
             benchmark::RegisterBenchmark(("chain " + c.name + n).c_str(), chainSteady, c, frames);
             benchmark::RegisterBenchmark(("processor baseline " + c.name + n).c_str(), processorBaseline, c, frames);
         }
@@ -637,6 +750,7 @@ void registerAll() {
         benchmark::RegisterBenchmark(("processor changing" + n).c_str(), processorChanging, frames);
         benchmark::RegisterBenchmark(("brisomel one-frame calls" + n).c_str(), brisomelOneFrameCalls, frames);
         benchmark::RegisterBenchmark(("brisomel setParameter only" + n).c_str(), brisomelSetParameterOnly, frames);
+        benchmark::RegisterBenchmark(("float floor" + n).c_str(), floatFloor, frames);
         benchmark::RegisterBenchmark(("floor" + n).c_str(), floorMatrix, frames, true);
         benchmark::RegisterBenchmark(("floor baseline" + n).c_str(), floorMatrix, frames, false);
         benchmark::RegisterBenchmark(("pass" + n).c_str(), passFourToTwo, frames);
@@ -647,7 +761,7 @@ void registerAll() {
     for (int index : sweepIndices()) {
         const Case c = combination(index);
         const std::string i = std::to_string(index);
-        benchmark::RegisterBenchmark(("sweep brisomel " + i + "/512").c_str(), brisomelSteady, c, 512)
+        benchmark::RegisterBenchmark(("sweep brisomel " + i + "/512").c_str(), brisomelSteady, c, 512, false)
             ->MinTime(0.01)
             ->Repetitions(3);
         benchmark::RegisterBenchmark(("sweep chain " + i + "/512").c_str(), chainSteady, c, 512)

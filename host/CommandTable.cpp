@@ -2,6 +2,7 @@
 #include "Command.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hostcmd {
 
@@ -13,8 +14,8 @@ std::vector<Command>& table() {
 }
 }  // namespace
 
-bool registerCommand(const char* name, const char* summary, CommandFunction run) {
-    table().push_back(Command{name, summary, run});
+bool registerCommand(const char* name, const char* summary, const char* usage, CommandFunction run) {
+    table().push_back(Command{name, summary, usage, run});
     return true;
 }
 
@@ -22,6 +23,14 @@ std::vector<Command> commands() {
     std::vector<Command> sorted = table();
     std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
     return sorted;
+}
+
+int usageError(const char* command, const std::string& message) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    std::fprintf(stderr, "%s: %s (brisomel-host help %s)\n", command, line.c_str(), command);
+    return kUsageError;
 }
 
 }  // namespace hostcmd

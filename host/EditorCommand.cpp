@@ -7,6 +7,7 @@
 //                        [--set NAME=V]... [--print-params]
 #include "Command.h"
 #include "HostedPlugin.h"
+#include "ParameterArgs.h"
 #include "SafeOutput.h"
 
 #include <X11/Xlib.h>
@@ -40,63 +41,52 @@ struct Options {
     std::string plugin;
     double seconds = -1;
     std::string snapshot;
-    std::vector<std::pair<std::string, float>> sets;
+    std::vector<hostcmd::Assignment> sets;
     bool printParams = false;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: brisomel-host editor <plugin> [--seconds N] [--snapshot out.png] [--set NAME=V]... "
-                 "[--print-params]\n");
-}
+const char kEditorUsage[] =
+    "usage: brisomel-host editor <plugin> [--seconds N] [--snapshot out.png|-] [--set NAME=VALUE]...\n"
+    "                            [--set-text NAME=TEXT]... [--print-params]\n"
+    "Shows the plug-in's editor in an X11 window on $DISPLAY until the window is closed.\n"
+    "  --seconds N     close it after N seconds (0 to 86400)\n"
+    "  --snapshot F    save a PNG of the window when it closes (after 1 s if --seconds is not given)\n"
+    "  --set, --set-text   set parameters first, as for render (brisomel-host help render)\n"
+    "  --print-params  print the edit gestures the editor sent and every parameter at the end\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a usage error.\n";
 
-bool parse(int argc, char** argv, Options& o) {
+int bad(const std::string& message) { return hostcmd::usageError("editor", message); }
+
+// 0 when the options are good, else the exit status (message printed).
+int parse(int argc, char** argv, Options& o) {
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--seconds" && hasValue) {
+        const bool takesValue = a == "--seconds" || a == "--snapshot" || a == "--set" || a == "--set-text";
+        if (takesValue && i + 1 >= argc) return bad(a + " needs a value");
+        if (a == "--seconds") {
             char* end = nullptr;
             o.seconds = std::strtod(argv[++i], &end);
-            if (!end || *end || !(o.seconds >= 0) || o.seconds > 86400) {
-                std::fprintf(stderr, "editor: --seconds takes a number of seconds\n");
-                return false;
-            }
-        } else if (a == "--snapshot" && hasValue) {
+            if (!end || *end || end == argv[i] || !(o.seconds >= 0) || o.seconds > 86400)
+                return bad("--seconds takes a number of seconds from 0 to 86400");
+        } else if (a == "--snapshot") {
             o.snapshot = argv[++i];
-        } else if (a == "--set" && hasValue) {
-            const std::string s = argv[++i];
-            const auto eq = s.find('=');
-            char* end = nullptr;
-            const float v = eq == std::string::npos ? 0.0f : std::strtof(s.c_str() + eq + 1, &end);
-            if (eq == std::string::npos || eq == 0 || !end || *end || end == s.c_str() + eq + 1) {
-                std::fprintf(stderr, "editor: --set takes NAME=VALUE (a parameter name or index)\n");
-                return false;
-            }
-            o.sets.emplace_back(s.substr(0, eq), v);
+        } else if (a == "--set" || a == "--set-text") {
+            hostcmd::Assignment set;
+            std::string problem;
+            if (!hostcmd::parseAssignment(argv[++i], a == "--set-text", set, problem)) return bad(problem);
+            o.sets.push_back(set);
         } else if (a == "--print-params") {
             o.printParams = true;
         } else if (!a.empty() && a[0] != '-' && o.plugin.empty()) {
             o.plugin = a;
         } else {
-            std::fprintf(stderr, "editor: unexpected argument '%s'\n", a.c_str());
-            return false;
+            return bad("unexpected argument '" + hostplug::printable(a) + "'");
         }
     }
-    if (o.plugin.empty()) return false;
+    if (o.plugin.empty()) return bad("no plug-in given; usage: brisomel-host editor <plugin> [options]");
     // A snapshot alone gives the editor a moment to draw itself first.
     if (!o.snapshot.empty() && o.seconds < 0) o.seconds = 1.0;
-    return true;
-}
-
-// The parameter a name or an index stands for, or -1.
-int32_t findParameter(hostplug::HostedPlugin& plugin, const std::string& name) {
-    const int32_t count = plugin.parameterCount();
-    char* end = nullptr;
-    const long index = std::strtol(name.c_str(), &end, 10);
-    if (end && !*end && index >= 0 && index < count) return static_cast<int32_t>(index);
-    for (int32_t i = 0; i < count; ++i)
-        if (strcasecmp(plugin.parameterName(i).c_str(), name.c_str()) == 0) return i;
-    return -1;
+    return 0;
 }
 
 int channelShift(unsigned long mask) {
@@ -140,23 +130,21 @@ bool saveWindow(Display* display, Window window, int width, int height, int fd) 
 
 int runEditor(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o)) {
-        usage();
-        return 2;
-    }
+    if (const int status = parse(argc, argv, o)) return status;
+    // A snapshot to standard output owns it before the plug-in can print anything there.
+    if (hostout::isStandardOutput(o.snapshot)) hostout::reserveStandardOutput();
     std::string error;
     auto plugin = hostplug::HostedPlugin::open(o.plugin, error);
     if (!plugin) {
         std::fprintf(stderr, "editor: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
-    for (const auto& [name, value] : o.sets) {
-        const int32_t index = findParameter(*plugin, name);
-        if (index < 0) {
-            std::fprintf(stderr, "editor: no parameter '%s'\n", hostplug::printable(name).c_str());
-            return 2;
+    for (const auto& set : o.sets) {
+        std::string problem;
+        if (!hostcmd::applyAssignment(*plugin, set, problem)) {
+            std::fprintf(stderr, "editor: %s\n", problem.c_str());
+            return 1;
         }
-        plugin->setParameter(index, static_cast<double>(value));
     }
     if (!plugin->hasEditor()) {
         std::fprintf(stderr, "editor: the plug-in has no editor\n");
@@ -292,5 +280,7 @@ int runEditor(int argc, char** argv) {
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-BRISOMEL_HOST_COMMAND("editor", "<plugin> [--seconds N] [--snapshot out.png] [--set NAME=V] [--print-params]  show the editor in an X11 window",
-                      runEditor);
+BRISOMEL_HOST_COMMAND("editor",
+                      "<plugin> [--seconds N] [--snapshot out.png] [--set NAME=V] [--print-params]  show the editor in an "
+                      "X11 window",
+                      kEditorUsage, runEditor);

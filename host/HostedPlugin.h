@@ -65,6 +65,12 @@ public:
     static constexpr int64_t kInfiniteTail = INT64_MAX;
     virtual int64_t tail() = 0;     // frames of sound after the input ends; 0 none, kInfiniteTail
 
+    // ---- the first-order B-format the plug-in takes on its first four inputs, where it is a decoder
+    // of this kind: W X Y Z with W at 1/sqrt2 (what VST 2.4 plug-ins get), or ambiX (ACN W Y Z X, SN3D).
+    // `render` converts its input file to this; --raw bypasses it.
+    enum class BFormat { Wxyz, Ambix };
+    virtual BFormat bFormatInput() { return BFormat::Wxyz; }
+
     // ---- parameters (index 0 .. parameterCount()-1; any other index is ignored / answers empty)
     virtual int32_t parameterCount() = 0;
     virtual std::string parameterName(int32_t index) = 0;

@@ -13,15 +13,22 @@ namespace {
 
 using hostplug::printable;
 
+const char kInspectUsage[] =
+    "usage: brisomel-host inspect <plugin>\n"
+    "Prints what a plug-in (a .so file or a bundle folder) says about itself, one \"key: value\" line per\n"
+    "fact: format, binary, name, vendor, channels, latency, tail, parameters and programs.\n"
+    "Exit status: 0 done, 1 the plug-in cannot be loaded, 2 a usage error.\n";
+
 void line(const char* key, const std::string& value) {
     std::printf("%s: %s\n", key, printable(value).c_str());
 }
 
 int runInspect(int argc, char** argv) {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: brisomel-host inspect <plugin.so | plugin bundle folder>\n");
-        return 2;
-    }
+    if (argc != 1)
+        return hostcmd::usageError("inspect", "expected one argument, the plug-in, got " + std::to_string(argc) +
+                                                  "; usage: brisomel-host inspect <plugin.so | plugin bundle folder>");
+    if (argv[0][0] == '-' && argv[0][1] != '\0')
+        return hostcmd::usageError("inspect", "unknown option '" + printable(argv[0]) + "'");
     std::string error;
     auto plugin = hostplug::HostedPlugin::open(argv[0], error);
     if (!plugin) {
@@ -63,4 +70,5 @@ int runInspect(int argc, char** argv) {
 
 }  // namespace
 
-BRISOMEL_HOST_COMMAND("inspect", "<plugin>  print identity, channels, latency, parameters and programs", runInspect);
+BRISOMEL_HOST_COMMAND("inspect", "<plugin>  print identity, channels, latency, parameters and programs", kInspectUsage,
+                      runInspect);

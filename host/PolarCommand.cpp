@@ -255,18 +255,20 @@ std::size_t loudestIndex(const std::vector<double>& v) {
     return static_cast<std::size_t>(std::max_element(v.begin(), v.end()) - v.begin());
 }
 
-void polarUsage() {
-    std::fprintf(stderr,
-                 "usage: brisomel-host polar <out.png|-> [--width DEG] [--pattern P] [--mode xy|ms]\n"
-                 "                           [--size PX] [--scale linear|db]\n"
-                 "  --width    microphone angle in degrees, 0 to 90 (default 45); XY: the left microphone aims at\n"
-                 "             +width and the right at -width; MS: the mid/side balance angle\n"
-                 "  --pattern  0 figure-of-eight, 0.5 cardioid, 1 omni: 0 to 1 (default 0.5)\n"
-                 "  --mode     xy (default) or ms\n"
-                 "  --size     width and height of the picture in pixels (default 720)\n"
-                 "  --scale    radius as linear amplitude (default) or in dB over 30 dB\n"
-                 "<out.png> may be - for standard output; messages then go to standard error.\n");
-}
+const char kPolarUsage[] =
+    "usage: brisomel-host polar <out.png|-> [--width DEG] [--pattern P] [--mode xy|ms]\n"
+    "                           [--size PX] [--scale linear|db]\n"
+    "Draws the horizontal pickup of the decoder's left and right outputs.\n"
+    "  --width    microphone angle in degrees, 0 to 90 (default 45); XY: the left microphone aims at\n"
+    "             +width and the right at -width; MS: the mid/side balance angle\n"
+    "  --pattern  0 figure-of-eight, 0.5 cardioid, 1 omni: 0 to 1 (default 0.5)\n"
+    "  --mode     xy (default) or ms\n"
+    "  --size     width and height of the picture in pixels, 200 to 4000 (default 720)\n"
+    "  --scale    radius as linear amplitude (default) or in dB over 30 dB\n"
+    "<out.png> may be - for standard output; messages then go to standard error.\n"
+    "Exit status: 0 done, 1 the picture cannot be written, 2 a usage error.\n";
+
+int polarBad(const std::string& message) { return hostcmd::usageError("polar", message); }
 
 bool polarNumber(const char* text, double& value) {
     char* end = nullptr;
@@ -283,15 +285,13 @@ int runPolar(int argc, char** argv) {
         double v = 0.0;
         if (arg == "--width" && hasValue) {
             if (!polarNumber(argv[i + 1], s.width) || s.width < 0.0 || s.width > 90.0) {
-                std::fprintf(stderr, "polar: --width wants a number of degrees from 0 to 90, not '%s'\n", argv[i + 1]);
-                return 2;
+                return polarBad(std::string("--width wants a number of degrees from 0 to 90, not '") + argv[i + 1] + "'");
             }
             ++i;
         } else if (arg == "--pattern" && hasValue) {
             if (!polarNumber(argv[i + 1], s.pattern) || s.pattern < 0.0 || s.pattern > 1.0) {
-                std::fprintf(stderr, "polar: --pattern wants a number from 0 (figure-of-eight) to 1 (omni), not '%s'\n",
-                             argv[i + 1]);
-                return 2;
+                return polarBad(std::string("--pattern wants a number from 0 (figure-of-eight) to 1 (omni), not '") +
+                                argv[i + 1] + "'");
             }
             ++i;
         } else if (arg == "--mode" && hasValue) {
@@ -301,37 +301,29 @@ int runPolar(int argc, char** argv) {
             } else if (m == "ms" || m == "MS") {
                 s.ms = true;
             } else {
-                std::fprintf(stderr, "polar: --mode is xy or ms\n");
-                return 2;
+                return polarBad("--mode is xy or ms");
             }
         } else if (arg == "--size" && hasValue) {
             if (!polarNumber(argv[++i], v) || v < 200 || v > 4000 || v != std::floor(v)) {
-                std::fprintf(stderr, "polar: --size wants a whole number of pixels from 200 to 4000\n");
-                return 2;
+                return polarBad("--size wants a whole number of pixels from 200 to 4000");
             }
             s.size = static_cast<int>(v);
         } else if (arg == "--scale" && hasValue) {
             const std::string m = argv[++i];
             if (m != "linear" && m != "db") {
-                std::fprintf(stderr, "polar: --scale is linear or db\n");
-                return 2;
+                return polarBad("--scale is linear or db");
             }
             s.decibels = m == "db";
-        } else if (arg == "-h" || arg == "--help") {
-            polarUsage();
-            return 0;
         } else if (!arg.empty() && (arg[0] != '-' || arg == "-") && outPath.empty()) {
             outPath = arg;
+        } else if (!hasValue && (arg == "--width" || arg == "--pattern" || arg == "--mode" || arg == "--size" ||
+                                 arg == "--scale")) {
+            return polarBad(arg + " needs a value");
         } else {
-            std::fprintf(stderr, "polar: unexpected argument '%s'\n", arg.c_str());
-            polarUsage();
-            return 2;
+            return polarBad("unexpected argument '" + arg + "'");
         }
     }
-    if (outPath.empty()) {
-        polarUsage();
-        return 2;
-    }
+    if (outPath.empty()) return polarBad("no output given; usage: brisomel-host polar <out.png|-> [options]");
     std::string error;
     auto output = hostout::SafeOutput::create(outPath, {}, error);
     if (!output) {
@@ -431,4 +423,5 @@ int runPolar(int argc, char** argv) {
 
 }  // namespace
 
-BRISOMEL_HOST_COMMAND("polar", "<out.png> [--width DEG] [--pattern P] [--mode xy|ms]  plot the virtual microphones' pickup", runPolar);
+BRISOMEL_HOST_COMMAND("polar", "<out.png|-> [--width DEG] [--pattern P] [--mode xy|ms]  plot the virtual microphones' pickup",
+                      kPolarUsage, runPolar);

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "AudioFiles.h"
 #include "HostedPlugin.h"
+#include "ParameterArgs.h"
 #include "SafeOutput.h"
 
 #include <sndfile.h>
@@ -29,12 +30,7 @@ constexpr double kInvSqrt2 = 0.7071067811865476;
 constexpr int32_t kMaxBlock = 65536;
 constexpr int32_t kMaxChannels = hostplug::kMaxChannels;
 
-enum class Encoding { Auto, Wxyz, Ambix, Fuma };
-
-struct Assignment {
-    std::string key;  // a parameter name or index, as typed
-    double value = 0.0;
-};
+enum class Encoding { Auto, Wxyz, Ambix, Fuma, Raw };
 
 struct Options {
     std::string plugin, input, output;
@@ -48,29 +44,31 @@ struct Options {
     double maxTailSeconds = 30.0;  // at most this much of a reported tail is rendered
     bool tailGiven = false;
     bool allowShort = false;
-    std::vector<Assignment> assignments;
+    std::vector<hostcmd::Assignment> assignments;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: brisomel-host render <plugin> <in.wav> <out.wav> [options]\n"
-                 "  --block N          frames per processing call (default 512, at most %d)\n"
-                 "  --rate R           sample rate told to the plug-in and written to the output\n"
-                 "                     (default: the input's; no resampling is done)\n"
-                 "  --set NAME=V       set a parameter by its exact name to the normalised value V (0..1)\n"
-                 "  --set INDEX=V      the same by parameter index; repeat --set as needed\n"
-                 "  --outputs N        write the plug-in's first N outputs (default 2)\n"
-                 "  --format F         input encoding: wxyz (W at 1/sqrt2, X, Y, Z), ambix (ACN W Y Z X, SN3D),\n"
-                 "                     fuma (.amb: W X Y Z, W at 1/sqrt2) or auto (default: fuma when the file\n"
-                 "                     carries the B-format sub-type, else wxyz)\n"
-                 "  --bits B           output samples: 16, 24 or float (default float)\n"
-                 "  --warmup N         process N blocks of silence first and drop their output\n"
-                 "  --tail S           render at most S seconds of the tail the plug-in reports (default 30)\n"
-                 "  --allow-short      render an input that ends before its header's frame count (a warning)\n"
-                 "The plug-in's latency is compensated: output frame n lines up with input frame n.\n"
-                 "<out.wav> may be - for standard output; all messages then go to standard error.\n",
-                 kMaxBlock);
-}
+const char kRenderUsage[] =
+    "usage: brisomel-host render <plugin> <in.wav> <out.wav|-> [options]\n"
+    "Streams a first-order B-format file through the plug-in and writes its first outputs.\n"
+    "  --block N          frames per processing call (default 512, at most 65536)\n"
+    "  --rate R           sample rate told to the plug-in and written to the output\n"
+    "                     (default: the input's; no resampling is done)\n"
+    "  --set NAME=VALUE   set a parameter: VALUE in its own units (Rotate=90°, \"RearVerb=6 dB\", Mode=MS),\n"
+    "                     read by the plug-in where it can; a bare number is always a normalised value\n"
+    "                     0..1 (Width=0.5).  NAME is the parameter's name (case does not matter) or index\n"
+    "  --set-text NAME=T  T always in the parameter's own units, also a bare number (Zoom=50)\n"
+    "  --outputs N        write the plug-in's first N outputs (default 2)\n"
+    "  --format F         what the input's four channels are: ambix (ACN W Y Z X, SN3D), wxyz (W X Y Z\n"
+    "                     with W at 1/sqrt2), fuma (as wxyz; .amb files), or auto (default: fuma for a\n"
+    "                     file with the B-format tag, else ambix); converted to what the plug-in takes\n"
+    "  --raw              pass the file's channels to the plug-in's inputs unconverted\n"
+    "  --bits B           output samples: 16, 24 or float (default float)\n"
+    "  --warmup N         process N blocks of silence first and drop their output\n"
+    "  --tail S           render at most S seconds of the tail the plug-in reports (default 30)\n"
+    "  --allow-short      render an input that ends before its header's frame count (a warning)\n"
+    "The plug-in's latency is compensated: output frame n lines up with input frame n.\n"
+    "<out.wav> may be - for standard output; all messages then go to standard error.\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a usage error.\n";
 
 bool parseLong(const char* text, long low, long high, long& out) {
     errno = 0;
@@ -90,116 +88,73 @@ bool parseDouble(const char* text, double& out) {
     return true;
 }
 
+int bad(const std::string& message) { return hostcmd::usageError("render", message); }
+
 // Returns 0 when the options are good, else the exit status (message printed).
 int parseOptions(int argc, char** argv, Options& o) {
     std::vector<std::string> positional;
+    bool formatGiven = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto needValue = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "render: %s needs a value\n", what);
-                return nullptr;
-            }
-            return argv[++i];
-        };
+        const bool takesValue = arg == "--block" || arg == "--rate" || arg == "--set" || arg == "--set-text" ||
+                                arg == "--outputs" || arg == "--format" || arg == "--bits" || arg == "--warmup" ||
+                                arg == "--tail";
+        if (takesValue && i + 1 >= argc) return bad(arg + " needs a value");
+        const char* v = takesValue ? argv[++i] : nullptr;
         if (arg == "--block") {
-            const char* v = needValue("--block");
             long n = 0;
-            if (!v) return 2;
-            if (!parseLong(v, 1, kMaxBlock, n)) {
-                std::fprintf(stderr, "render: bad block size '%s' (a whole number 1..%d)\n", v, kMaxBlock);
-                return 2;
-            }
+            if (!parseLong(v, 1, kMaxBlock, n))
+                return bad("bad block size '" + std::string(v) + "' (a whole number 1.." + std::to_string(kMaxBlock) + ")");
             o.block = static_cast<int32_t>(n);
         } else if (arg == "--rate") {
-            const char* v = needValue("--rate");
-            if (!v) return 2;
-            if (!parseLong(v, 1, 1536000, o.rate)) {
-                std::fprintf(stderr, "render: bad sample rate '%s' (a whole number of Hz)\n", v);
-                return 2;
-            }
-        } else if (arg == "--set") {
-            const char* v = needValue("--set");
-            if (!v) return 2;
-            const std::string text = v;
-            const std::size_t eq = text.rfind('=');
-            if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "render: bad --set '%s' (expected NAME=VALUE or INDEX=VALUE)\n", v);
-                return 2;
-            }
-            Assignment a;
-            a.key = text.substr(0, eq);
-            const std::string valueText = text.substr(eq + 1);
-            if (!parseDouble(valueText.c_str(), a.value) || a.value < 0.0 || a.value > 1.0) {
-                std::fprintf(stderr, "render: bad value '%s' for parameter '%s' (a normalised number 0..1)\n",
-                             valueText.c_str(), a.key.c_str());
-                return 2;
-            }
+            if (!parseLong(v, 1, 1536000, o.rate))
+                return bad("bad sample rate '" + std::string(v) + "' (a whole number of Hz, 1 to 1536000)");
+        } else if (arg == "--set" || arg == "--set-text") {
+            hostcmd::Assignment a;
+            std::string problem;
+            if (!hostcmd::parseAssignment(v, arg == "--set-text", a, problem)) return bad(problem);
             o.assignments.push_back(a);
         } else if (arg == "--outputs") {
-            const char* v = needValue("--outputs");
             long n = 0;
-            if (!v) return 2;
-            if (!parseLong(v, 1, kMaxChannels, n)) {
-                std::fprintf(stderr, "render: bad output count '%s'\n", v);
-                return 2;
-            }
+            if (!parseLong(v, 1, kMaxChannels, n))
+                return bad("bad output count '" + std::string(v) + "' (1 to " + std::to_string(kMaxChannels) + ")");
             o.outputs = static_cast<int32_t>(n);
         } else if (arg == "--format") {
-            const char* v = needValue("--format");
-            if (!v) return 2;
             const std::string f = v;
+            if (o.encoding == Encoding::Raw) return bad("--format and --raw cannot both be given");
             if (f == "auto") o.encoding = Encoding::Auto;
             else if (f == "wxyz") o.encoding = Encoding::Wxyz;
             else if (f == "ambix") o.encoding = Encoding::Ambix;
             else if (f == "fuma") o.encoding = Encoding::Fuma;
-            else {
-                std::fprintf(stderr, "render: unknown input format '%s' (ambix, fuma, wxyz or auto)\n", v);
-                return 2;
-            }
+            else return bad("unknown input format '" + f + "' (ambix, fuma, wxyz or auto)");
+            formatGiven = true;
+        } else if (arg == "--raw") {
+            if (formatGiven) return bad("--format and --raw cannot both be given");
+            o.encoding = Encoding::Raw;
         } else if (arg == "--bits") {
-            const char* v = needValue("--bits");
-            if (!v) return 2;
             const std::string b = v;
             if (b == "16") o.format = SF_FORMAT_PCM_16, o.formatName = "16-bit PCM";
             else if (b == "24") o.format = SF_FORMAT_PCM_24, o.formatName = "24-bit PCM";
             else if (b == "float" || b == "32") o.format = SF_FORMAT_FLOAT, o.formatName = "32-bit float";
-            else {
-                std::fprintf(stderr, "render: unknown output bits '%s' (16, 24 or float)\n", v);
-                return 2;
-            }
+            else return bad("unknown output bits '" + b + "' (16, 24 or float)");
         } else if (arg == "--warmup") {
-            const char* v = needValue("--warmup");
-            if (!v) return 2;
-            if (!parseLong(v, 0, 1000000, o.warmup)) {
-                std::fprintf(stderr, "render: bad warm-up block count '%s'\n", v);
-                return 2;
-            }
+            if (!parseLong(v, 0, 1000000, o.warmup)) return bad("bad warm-up block count '" + std::string(v) + "'");
         } else if (arg == "--tail") {
-            const char* v = needValue("--tail");
-            if (!v) return 2;
-            if (!parseDouble(v, o.maxTailSeconds) || o.maxTailSeconds < 0.0 || o.maxTailSeconds > 3600.0) {
-                std::fprintf(stderr, "render: bad tail length '%s' (seconds, 0 to 3600)\n", v);
-                return 2;
-            }
+            if (!parseDouble(v, o.maxTailSeconds) || o.maxTailSeconds < 0.0 || o.maxTailSeconds > 3600.0)
+                return bad("bad tail length '" + std::string(v) + "' (seconds, 0 to 3600)");
             o.tailGiven = true;
         } else if (arg == "--allow-short") {
             o.allowShort = true;
-        } else if (arg == "--help" || arg == "-h") {
-            usage();
-            return 2;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-            std::fprintf(stderr, "render: unknown option '%s'\n", arg.c_str());
-            usage();
-            return 2;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            return bad("unknown option '" + hostplug::printable(arg) + "'");
         } else {
             positional.push_back(arg);  // "-" among them: standard output
         }
     }
-    if (positional.size() != 3) {
-        usage();
-        return 2;
-    }
+    if (positional.size() != 3)
+        return bad("expected <plugin> <in.wav> <out.wav>, got " + std::to_string(positional.size()) +
+                   " argument" + (positional.size() == 1 ? "" : "s") +
+                   "; usage: brisomel-host render <plugin> <in.wav> <out.wav|-> [options]");
     o.plugin = positional[0];
     o.input = positional[1];
     o.output = positional[2];
@@ -211,38 +166,10 @@ const char* encodingName(Encoding e) {
         case Encoding::Wxyz: return "wxyz";
         case Encoding::Ambix: return "ambix";
         case Encoding::Fuma: return "fuma";
+        case Encoding::Raw: return "raw";
         case Encoding::Auto: break;
     }
     return "auto";
-}
-
-// Finds the parameter an assignment names: the exact name the plug-in
-// reports now, else a whole-number index.
-bool resolveParameter(hostplug::HostedPlugin& plugin, const std::string& key, int32_t& index) {
-    const int32_t count = plugin.parameterCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (plugin.parameterName(i) == key) {
-            index = i;
-            return true;
-        }
-    }
-    long n = 0;
-    if (parseLong(key.c_str(), LONG_MIN, LONG_MAX, n)) {
-        if (n < 0 || n >= count) {
-            std::fprintf(stderr, "render: parameter index %ld is out of range (the plug-in has %" PRId32
-                                 " parameters, 0..%" PRId32 ")\n",
-                         n, count, count - 1);
-            return false;
-        }
-        index = static_cast<int32_t>(n);
-        return true;
-    }
-    std::string names;
-    for (int32_t i = 0; i < count && i < 200; ++i)
-        names += (i ? ", \"" : "\"") + hostplug::printable(plugin.parameterName(i)) + "\"";
-    std::fprintf(stderr, "render: unknown parameter name '%s' (names are exact and case-sensitive: %s)\n",
-                 hostplug::printable(key).c_str(), names.c_str());
-    return false;
 }
 
 struct Closer {
@@ -306,7 +233,8 @@ int runRender(int argc, char** argv) {
     Encoding encoding = o.encoding;
     const bool taggedBFormat =
         sf_command(in.file, SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT;
-    if (encoding == Encoding::Auto) encoding = taggedBFormat ? Encoding::Fuma : Encoding::Wxyz;
+    // A plain four-channel file is ambiX, as recorders and most tools write it.
+    if (encoding == Encoding::Auto) encoding = taggedBFormat ? Encoding::Fuma : Encoding::Ambix;
     const long rate = o.rate > 0 ? o.rate : inInfo.samplerate;
 
     std::string error;
@@ -328,9 +256,38 @@ int runRender(int argc, char** argv) {
     }
     plugin->setOffline(true);
     for (const auto& a : o.assignments) {
-        int32_t index = 0;
-        if (!resolveParameter(*plugin, a.key, index)) return 1;
-        plugin->setParameter(index, a.value);
+        std::string problem;
+        if (!hostcmd::applyAssignment(*plugin, a, problem)) {
+            std::fprintf(stderr, "render: %s\n", problem.c_str());
+            return 1;
+        }
+    }
+    // What the file's channels are taken to be, and what the plug-in gets: one line.
+    const hostplug::HostedPlugin::BFormat takes = plugin->bFormatInput();
+    const bool toAmbix = takes == hostplug::HostedPlugin::BFormat::Ambix;
+    enum class Conversion { None, AmbixToWxyz, WxyzToAmbix } conversion = Conversion::None;
+    if (encoding == Encoding::Ambix && !toAmbix) conversion = Conversion::AmbixToWxyz;
+    if ((encoding == Encoding::Wxyz || encoding == Encoding::Fuma) && toAmbix) conversion = Conversion::WxyzToAmbix;
+    {
+        std::string line;
+        switch (encoding) {
+            case Encoding::Ambix:
+                line = "ambix (ACN W Y Z X, SN3D), ";
+                line += o.encoding == Encoding::Ambix ? "as --format ambix says"
+                                                      : "assumed for a plain 4-channel file (--format wxyz for W X Y Z)";
+                break;
+            case Encoding::Wxyz: line = "wxyz (W X Y Z, W at 1/sqrt2), as --format wxyz says"; break;
+            case Encoding::Fuma:
+                line = "fuma (W X Y Z, W at 1/sqrt2), ";
+                line += o.encoding == Encoding::Fuma ? "as --format fuma says" : "from the file's B-format tag";
+                break;
+            case Encoding::Raw: line = "raw, the file's channels as they are (--raw)"; break;
+            case Encoding::Auto: break;
+        }
+        if (conversion == Conversion::AmbixToWxyz) line += "; converted to W X Y Z with W at 1/sqrt2 for the plug-in";
+        else if (conversion == Conversion::WxyzToAmbix) line += "; converted to ambiX for the plug-in";
+        else line += "; passed to the plug-in unconverted";
+        std::fprintf(report, "format: %s\n", line.c_str());
     }
     if (!plugin->start(static_cast<double>(rate), o.block, error)) {
         std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
@@ -442,18 +399,23 @@ int runRender(int argc, char** argv) {
             for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
             for (std::size_t i = 0; i < frames; ++i) {
                 const float* sm = &interleavedIn[i * 4];
-                float w = sm[0], x = sm[1], y = sm[2], z = sm[3];
-                if (encoding == Encoding::Ambix) {
+                float c0 = sm[0], c1 = sm[1], c2 = sm[2], c3 = sm[3];
+                if (conversion == Conversion::AmbixToWxyz) {
                     // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
-                    w = static_cast<float>(static_cast<double>(sm[0]) * kInvSqrt2);
-                    x = sm[3];
-                    y = sm[1];
-                    z = sm[2];
+                    c0 = static_cast<float>(static_cast<double>(sm[0]) * kInvSqrt2);
+                    c1 = sm[3];
+                    c2 = sm[1];
+                    c3 = sm[2];
+                } else if (conversion == Conversion::WxyzToAmbix) {
+                    c0 = static_cast<float>(static_cast<double>(sm[0]) / kInvSqrt2);
+                    c1 = sm[2];
+                    c2 = sm[3];
+                    c3 = sm[1];
                 }
-                inputs[0][i] = w;
-                inputs[1][i] = x;
-                inputs[2][i] = y;
-                inputs[3][i] = z;
+                inputs[0][i] = c0;
+                inputs[1][i] = c1;
+                inputs[2][i] = c2;
+                inputs[3][i] = c3;
             }
             for (std::size_t i = frames; i < block; ++i)
                 for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
@@ -576,8 +538,5 @@ int runRender(int argc, char** argv) {
 
 }  // namespace
 
-BRISOMEL_HOST_COMMAND("render",
-                      "<plugin> <in.wav> <out.wav|-> [--block N] [--rate R] [--set NAME=V]... [--outputs N]\n"
-                      "            [--format ambix|fuma|wxyz|auto] [--bits 16|24|float] [--warmup N] [--tail S]"
-                      " [--allow-short]  stream a B-format file through the plug-in",
-                      runRender);
+BRISOMEL_HOST_COMMAND("render", "<plugin> <in.wav> <out.wav|-> [options]  stream a B-format file through the plug-in",
+                      kRenderUsage, runRender);

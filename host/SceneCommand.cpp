@@ -1,8 +1,8 @@
 // brisomel-host scene: writes a first-order B-format demo scene, sounds
 // heard one after another from their directions (by default a sound from
 // the front, the left, the right and the back), over a quiet diffuse
-// ambience, as a 4-channel float WAV: W X Y Z with W at 1/sqrt2, or ambiX
-// (ACN W Y Z X, SN3D).
+// ambience, as a 4-channel float WAV: ambiX (ACN W Y Z X, SN3D; the
+// default, what `render` takes a plain file to be), or W X Y Z with W at 1/sqrt2.
 //
 // Everything is streamed: a source is read a block at a time (three times:
 // its peak, its edges, its samples) and the scene is written a block at a
@@ -50,22 +50,24 @@ constexpr int kDefaultSegments = 4;
 
 enum class Layout { Wxyz, Ambix };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: brisomel-host scene <out.wav|-> [--source FILE[@AZ[,EL]]]... [--rate HZ] [--ambience DB|off]\n"
-                 "                           [--format wxyz|ambix] [--allow-short]\n"
-                 "  --source    a sound to place, one after another in the order given; @AZ,EL puts it at azimuth\n"
-                 "              AZ (degrees, -360 to 360, towards the left) and elevation EL (-90 to 90); without\n"
-                 "              them the sources take the front, the left, the right and the back in turn, and a\n"
-                 "              single source is heard from all four; without --source a tone burst is used\n"
-                 "  --rate      sample rate of the scene in Hz, %.0f to %.0f (default 48000); sources are resampled\n"
-                 "  --ambience  diffuse ambience, RMS pressure in dBFS from -200 to 0 (default %.0f), or off\n"
-                 "  --format    wxyz: W X Y Z, W at 1/sqrt2 (default); ambix: ACN W Y Z X, SN3D\n"
-                 "  --allow-short  use a source that ends before its header's frame count (a warning)\n"
-                 "Sources must be regular files from %.0f to %.0f Hz.  <out.wav> may be - for standard output;\n"
-                 "messages then go to standard error.\n",
-                 kMinRate, kMaxRate, kDefaultAmbienceDb, kMinRate, kMaxRate);
-}
+const char kSceneUsage[] =
+    "usage: brisomel-host scene <out.wav|-> [--source FILE[@AZ[,EL]]]... [--rate HZ] [--ambience DB|off]\n"
+    "                           [--format ambix|wxyz] [--allow-short]\n"
+    "Writes a first-order B-format demo scene: sounds one after another from their directions over a\n"
+    "quiet diffuse ambience, 32-bit float.\n"
+    "  --source    a sound to place, in the order given; @AZ,EL puts it at azimuth AZ (degrees, -360 to\n"
+    "              360, towards the left) and elevation EL (-90 to 90); without them the sources take the\n"
+    "              front, the left, the right and the back in turn, and a single source is heard from all\n"
+    "              four; without --source a tone burst is used\n"
+    "  --rate      sample rate of the scene in Hz, 8000 to 768000 (default 48000); sources are resampled\n"
+    "  --ambience  diffuse ambience, RMS pressure in dBFS from -200 to 0 (default -40), or off\n"
+    "  --format    ambix: ACN W Y Z X, SN3D (default); wxyz: W X Y Z with W at 1/sqrt2\n"
+    "  --allow-short  use a source that ends before its header's frame count (a warning)\n"
+    "Sources must be regular files from 8000 to 768000 Hz.  <out.wav> may be - for standard output;\n"
+    "messages then go to standard error.\n"
+    "Exit status: 0 done, 1 a failure while running, 2 a usage error.\n";
+
+int sceneBad(const std::string& message) { return hostcmd::usageError("scene", message); }
 
 // A mono sound at the scene's rate, produced sample by sample: either a
 // file, mixed to mono and resampled by a Hann-windowed sinc (speech from
@@ -343,7 +345,7 @@ int runScene(int argc, char** argv) {
     double rate = 48000.0;
     bool ambienceOn = true;
     double ambienceDb = kDefaultAmbienceDb;
-    Layout layout = Layout::Wxyz;
+    Layout layout = Layout::Ambix;
     bool allowShort = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -352,16 +354,14 @@ int runScene(int argc, char** argv) {
             specs.push_back(argv[++i]);
         } else if (arg == "--rate" && hasValue) {
             if (!parseNumber(argv[++i], rate) || rate < kMinRate || rate > kMaxRate || rate != std::floor(rate)) {
-                std::fprintf(stderr, "scene: --rate wants a whole sample rate from 8000 to 768000 Hz\n");
-                return 2;
+                return sceneBad("--rate wants a whole sample rate from 8000 to 768000 Hz");
             }
         } else if (arg == "--ambience" && hasValue) {
             const std::string v = argv[++i];
             if (v == "off") {
                 ambienceOn = false;
             } else if (!parseNumber(v, ambienceDb) || ambienceDb > 0.0 || ambienceDb < -200.0) {
-                std::fprintf(stderr, "scene: --ambience wants a level in dBFS from -200 to 0, or off\n");
-                return 2;
+                return sceneBad("--ambience wants a level in dBFS from -200 to 0, or off");
             } else {
                 ambienceOn = true;
             }
@@ -369,31 +369,19 @@ int runScene(int argc, char** argv) {
             const std::string v = argv[++i];
             if (v == "wxyz") layout = Layout::Wxyz;
             else if (v == "ambix") layout = Layout::Ambix;
-            else {
-                std::fprintf(stderr, "scene: --format is wxyz or ambix\n");
-                return 2;
-            }
+            else return sceneBad("--format is ambix or wxyz");
         } else if (arg == "--allow-short") {
             allowShort = true;
-        } else if (arg == "-h" || arg == "--help") {
-            usage();
-            return 0;
         } else if (!arg.empty() && (arg[0] != '-' || arg == "-") && outPath.empty()) {
             outPath = arg;
+        } else if (!hasValue && (arg == "--source" || arg == "--rate" || arg == "--ambience" || arg == "--format")) {
+            return sceneBad(arg + " needs a value");
         } else {
-            std::fprintf(stderr, "scene: unexpected argument '%s'\n", arg.c_str());
-            usage();
-            return 2;
+            return sceneBad("unexpected argument '" + arg + "'");
         }
     }
-    if (outPath.empty()) {
-        usage();
-        return 2;
-    }
-    if (specs.size() > kMaxSources) {
-        std::fprintf(stderr, "scene: at most %zu sources\n", kMaxSources);
-        return 2;
-    }
+    if (outPath.empty()) return sceneBad("no output given; usage: brisomel-host scene <out.wav|-> [options]");
+    if (specs.size() > kMaxSources) return sceneBad("at most " + std::to_string(kMaxSources) + " sources");
 
     // The segments: one per source in order, or the four directions for no or one unplaced source.
     std::vector<Segment> segments;
@@ -402,10 +390,7 @@ int runScene(int argc, char** argv) {
     for (std::size_t k = 0; k < specs.size(); ++k) {
         Segment seg;
         bool placed = false;
-        if (!parseSource(specs[k], seg.path, placed, seg.azimuth, seg.elevation, error)) {
-            std::fprintf(stderr, "scene: %s\n", error.c_str());
-            return 2;
-        }
+        if (!parseSource(specs[k], seg.path, placed, seg.azimuth, seg.elevation, error)) return sceneBad(error);
         if (placed) {
             seg.name = "source" + std::to_string(k + 1);
         } else {
@@ -608,6 +593,6 @@ int runScene(int argc, char** argv) {
 }  // namespace
 
 BRISOMEL_HOST_COMMAND("scene",
-                      "<out.wav|-> [--source FILE[@AZ[,EL]]]... [--rate HZ] [--ambience DB|off] [--format wxyz|ambix]"
+                      "<out.wav|-> [--source FILE[@AZ[,EL]]]... [--rate HZ] [--ambience DB|off] [--format ambix|wxyz]"
                       "  write a B-format demo scene",
-                      runScene);
+                      kSceneUsage, runScene);

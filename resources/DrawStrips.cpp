@@ -1,8 +1,11 @@
-// Draws the editor's six film strips with cairo at build time: four knobs of
+// Draws the editor's film strips with cairo at build time: four knobs of
 // 101 frames (360°, red, blue, red-blue) and the two- and four-position
-// switches, each frame 60 × 60 pixels (times --scale for HiDPI art).
+// switches, each frame 60 × 60 pixels (times --scale: the art is drawn again
+// at that size, never enlarged from the small pixels).  --plugin-editor adds
+// the input-convention switch of the newer formats' editor; --suffix puts a
+// text before ".png" (e.g. "@2x").
 //
-//   brisomel-draw-strips <output folder> [--scale N]
+//   brisomel-draw-strips <output folder> [--scale N] [--suffix S] [--plugin-editor]
 #include <cairo.h>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "FilmStrip.h"
+#include "Parameters.h"
 
 namespace {
 
@@ -153,7 +157,7 @@ void drawSwitchFrame(cairo_t* cr, double scale, int positions, int selected, con
         cairo_fill(cr);
         cairo_pattern_destroy(face);
         // A lamp at the top of each button.
-        cairo_arc(cr, x + w / 2, y + 5, vertical ? 1.8 : 2.4, 0, 2 * kPi);
+        cairo_arc(cr, x + w / 2, y + 5, vertical && positions > 2 ? 1.8 : 2.4, 0, 2 * kPi);
         if (lit)
             cairo_set_source_rgb(cr, 0.55, 1.0, 0.55);
         else
@@ -161,7 +165,7 @@ void drawSwitchFrame(cairo_t* cr, double scale, int positions, int selected, con
         cairo_fill(cr);
 
         cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, vertical ? 7.5 : 13);
+        cairo_set_font_size(cr, vertical ? (positions > 2 ? 7.5 : 10.0) : 13);
         cairo_text_extents_t ext{};
         cairo_text_extents(cr, labels[k], &ext);
         if (lit)
@@ -183,6 +187,8 @@ void drawSwitchFrame(cairo_t* cr, double scale, int positions, int selected, con
     cairo_restore(cr);
 }
 
+std::string gSuffix;
+
 bool writeStrip(const std::string& folder, const char* name, int frames, double scale,
                 void (*drawFrame)(cairo_t*, double, int, int, const void*), const void* data) {
     const VSTGUI::FilmStrip strip(kFrameSize * scale, kFrameSize * scale, frames);
@@ -199,7 +205,9 @@ bool writeStrip(const std::string& folder, const char* name, int frames, double 
         cairo_restore(cr);
     }
     cairo_destroy(cr);
-    const std::string path = folder + "/" + name;
+    std::string file = name;
+    if (!gSuffix.empty()) file.insert(file.size() - 4, gSuffix);
+    const std::string path = folder + "/" + file;
     const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (!ok) std::fprintf(stderr, "brisomel-draw-strips: cannot write %s\n", path.c_str());
@@ -224,13 +232,22 @@ void switchFrame(cairo_t* cr, double scale, int k, int frames, const void* data)
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: brisomel-draw-strips <output folder> [--scale N]\n");
+        std::fprintf(stderr, "usage: brisomel-draw-strips <output folder> [--scale N] [--suffix S] [--plugin-editor]\n");
         return 2;
     }
     double scale = 1;
+    bool pluginEditor = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             scale = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--suffix") == 0 && i + 1 < argc) {
+            gSuffix = argv[++i];
+            if (gSuffix.find('/') != std::string::npos) {
+                std::fprintf(stderr, "brisomel-draw-strips: a suffix has no folders\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--plugin-editor") == 0) {
+            pluginEditor = true;
         } else {
             std::fprintf(stderr, "brisomel-draw-strips: unknown argument %s\n", argv[i]);
             return 2;
@@ -245,10 +262,10 @@ int main(int argc, char** argv) {
     const KnobStyle red{270, false, kRed, kRed};
     const KnobStyle blue{270, false, kBlue, kBlue};
     const KnobStyle redBlue{270, true, kBlue, kRed};
-    static const char* const modes[] = {"XY", "MS"};
-    static const char* const zooms[] = {"Dominance", "Press", "Push", "Focus"};
-    const SwitchArt mode2{modes, false};
-    const SwitchArt mode4{zooms, true};
+    // The switches' words are the parameter table's choices.
+    const SwitchArt mode2{brisomel::parameterInfo(brisomel::kMode).choices, false};
+    const SwitchArt mode4{brisomel::parameterInfo(brisomel::kZoomMethod).choices, true};
+    const SwitchArt convention{brisomel::parameterInfo(brisomel::kInputConvention).choices, true};
     bool ok = true;
     ok &= writeStrip(folder, "360_knob.png", kKnobFrames, scale, knobFrame, &turn);
     ok &= writeStrip(folder, "red_knob.png", kKnobFrames, scale, knobFrame, &red);
@@ -256,6 +273,7 @@ int main(int argc, char** argv) {
     ok &= writeStrip(folder, "red_blue_knob.png", kKnobFrames, scale, knobFrame, &redBlue);
     ok &= writeStrip(folder, "mode2_knob.png", 2, scale, switchFrame, &mode2);
     ok &= writeStrip(folder, "mode4_knob.png", 4, scale, switchFrame, &mode4);
+    if (pluginEditor) ok &= writeStrip(folder, "convention_switch.png", 2, scale, switchFrame, &convention);
     cairo_debug_reset_static_data();
     return ok ? 0 : 1;
 }

@@ -54,10 +54,10 @@ done
 grep -iE 'name|param' "$out/inspect.txt" | head -n 20
 
 step "decoding through the plug-in"
-"$host" render "$bundle" "$out/scene.wav" "$out/decoded-default.wav" --format wxyz --bits 24
+"$host" render "$bundle" "$out/scene.wav" "$out/decoded-default.wav" --bits 24
 # Rotate 0.375 turns the field by 45 degrees to the left; Zoom 0.75 with
 # Zoom Method 0.9 (Focus) zooms half-way towards the new front.
-"$host" render "$bundle" "$out/scene.wav" "$out/decoded-rotated-zoomed.wav" --format wxyz --bits 24 \
+"$host" render "$bundle" "$out/scene.wav" "$out/decoded-rotated-zoomed.wav" --bits 24 \
   --set Rotate=0.375 --set Zoom=0.75 --set "Zoom Method=0.9"
 for f in decoded-default decoded-rotated-zoomed; do
   [ -s "$out/$f.wav" ] || fail "render wrote no $f.wav"
@@ -142,7 +142,7 @@ done
 step "done: everything is in $out"
 cat <<EOF
   words/*.wav                   the four spoken words (espeak-ng)
-  scene.wav                     the B-format scene: W X Y Z, 32-bit float, 48 kHz
+  scene.wav                     the B-format scene: ambiX (ACN W Y Z X, SN3D), 32-bit float, 48 kHz
   scene.txt                     where each word sits in the scene
   inspect.txt                   what the plug-in reports to a host
   decoded-default.wav           the scene decoded by the plug-in with its default settings

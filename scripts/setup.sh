@@ -10,9 +10,11 @@ packages=(
   libcairo2-dev libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev fonts-liberation
   libsndfile1-dev
   xvfb xauth x11-utils xdotool
+  qtractor
   dpkg-dev lintian file
   iem-plugin-suite-vst lsp-plugins-vst amb-plugins ladspa-sdk
   espeak-ng sox
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
 )
 
 missing=()

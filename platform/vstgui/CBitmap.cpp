@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace VSTGUI {
 
@@ -33,7 +35,61 @@ bool isPlainFileName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
 }
 
+// Each image file is decoded once and its pixels shared by every bitmap
+// that shows it, for as long as one does: editors opened side by side, or
+// again and again while another stays open, decode nothing more.
+struct SharedImage {
+    cairo_surface_t* surface;
+    int32_t users;
+};
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, SharedImage>& sharedImages() {
+    static std::map<std::string, SharedImage> images;
+    return images;
+}
+
+cairo_surface_t* acquireImage(const std::string& path) {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    auto& images = sharedImages();
+    const auto found = images.find(path);
+    if (found != images.end()) {
+        ++found->second.users;
+        return found->second.surface;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(surface) <= 0 ||
+        cairo_image_surface_get_height(surface) <= 0) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    images.emplace(path, SharedImage{surface, 1});
+    return surface;
+}
+
+void releaseImage(cairo_surface_t* surface) {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    auto& images = sharedImages();
+    for (auto it = images.begin(); it != images.end(); ++it) {
+        if (it->second.surface != surface) continue;
+        if (--it->second.users <= 0) {
+            cairo_surface_destroy(surface);
+            images.erase(it);
+        }
+        return;
+    }
+}
+
 }  // namespace
+
+size_t sharedImageCount() {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    return sharedImages().size();
+}
 
 std::string getModulePath() {
     Dl_info info{};
@@ -60,28 +116,27 @@ CBitmap::CBitmap(const CResourceDescription& description) : description_(descrip
     if (!directory.empty() && isPlainFileName(description_.getName())) load(directory + "/" + description_.getName());
 }
 
-CBitmap::CBitmap(const CResourceDescription& description, const std::string& path) : description_(description) {
+CBitmap::CBitmap(const CResourceDescription& description, const std::string& path, double scale)
+    : description_(description), scale_(scale >= 1.0 && scale <= 4.0 ? scale : 1.0) {
     load(path);
 }
 
-CBitmap* CBitmap::fromFile(const std::string& path) { return new CBitmap(CResourceDescription(baseNameOf(path)), path); }
+CBitmap* CBitmap::fromFile(const std::string& path, double scale) {
+    return new CBitmap(CResourceDescription(baseNameOf(path)), path, scale);
+}
 
 void CBitmap::load(const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(surface) <= 0 ||
-        cairo_image_surface_get_height(surface) <= 0) {
-        cairo_surface_destroy(surface);
-        return;
-    }
-    surface_ = surface;
+    char resolved[PATH_MAX];
+    // One entry per file, however it was named.
+    surface_ = acquireImage(realpath(path.c_str(), resolved) ? std::string(resolved) : path);
 }
 
 CBitmap::~CBitmap() {
-    if (surface_) cairo_surface_destroy(surface_);
+    if (surface_) releaseImage(surface_);
 }
 
-double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
+double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) / scale_ : 0; }
 
-double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) / scale_ : 0; }
 
 }  // namespace VSTGUI

@@ -109,7 +109,14 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, const CP
     cairo_save(cr_);
     cairo_rectangle(cr_, dest.left, dest.top, dest.getWidth(), dest.getHeight());
     cairo_clip(cr_);
-    cairo_set_source_surface(cr_, bitmap.getSurface(), dest.left - sourceOffset.x, dest.top - sourceOffset.y);
+    if (bitmap.getScale() == 1.0) {
+        cairo_set_source_surface(cr_, bitmap.getSurface(), dest.left - sourceOffset.x, dest.top - sourceOffset.y);
+    } else {
+        // Art drawn at a larger size: its pixels go onto the device one to one when the scales agree.
+        cairo_translate(cr_, dest.left - sourceOffset.x, dest.top - sourceOffset.y);
+        cairo_scale(cr_, 1.0 / bitmap.getScale(), 1.0 / bitmap.getScale());
+        cairo_set_source_surface(cr_, bitmap.getSurface(), 0, 0);
+    }
     cairo_paint(cr_);
     cairo_restore(cr_);
 }

@@ -314,6 +314,8 @@ void CFrame::draw(CDrawContext* context) {
 
 uint32_t CFrame::getPlatformWindowId() const { return window_ ? window_->getWindowId() : 0; }
 
+int CFrame::getConnectionFd() const { return window_ ? window_->getConnectionFd() : -1; }
+
 cairo_surface_t* CFrame::getSurface() {
     redrawInvalid();
     return surface_;

@@ -95,6 +95,8 @@ public:
     bool isOffscreen() const { return !window_; }
     // The platform window's own id (an X11 window), 0 offscreen.
     uint32_t getPlatformWindowId() const;
+    // The platform window's event descriptor (an X connection), -1 offscreen.
+    int getConnectionFd() const;
     void* getSystemWindow() const { return systemWindow_; }
 
     // The image's size in device pixels.

@@ -19,6 +19,8 @@ public:
     // Copies the area of the frame's image to the window.
     virtual void present(const CRect& area) = 0;
     virtual uint32_t getWindowId() const = 0;
+    // The descriptor a host's run loop can wait on for the window's events; -1 when none.
+    virtual int getConnectionFd() const = 0;
 };
 
 // A window inside parent showing the frame; null when there is no window

@@ -235,3 +235,32 @@ TEST(EditorLifecycle, OpenFailsWhenNoWindowCanBeMade) {
     else
         unsetenv("DISPLAY");
 }
+
+TEST(EditorLifecycle, EachImageIsDecodedOnceAndSharedWhileAnEditorShowsIt) {
+    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+    EditorUnderTest first, second;
+    ASSERT_TRUE(first.editor->openOffscreen());
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    ASSERT_TRUE(second.editor->openOffscreen());
+    // The second editor decodes nothing: its strips are the first one's pixels.
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    for (int32_t i = 0; i < kNumParams; ++i)
+        EXPECT_EQ(first.editor->getControl(i)->getBackground()->getSurface(),
+                  second.editor->getControl(i)->getBackground()->getSurface())
+            << i;
+    // Opening and closing one while the other stays open keeps them.
+    for (int n = 0; n < 3; ++n) {
+        first.editor->close();
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+        ASSERT_TRUE(first.editor->openOffscreen());
+    }
+    first.editor->close();
+    second.editor->close();
+    // Released with the last editor that showed them.
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+    ASSERT_TRUE(first.editor->openOffscreen());
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 6u);
+    EXPECT_EQ(first.label(kWidth), "45.0°");
+    first.editor->close();
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+}

@@ -557,3 +557,101 @@ TEST_F(FrameEvents, ClosingTheFrameInsideACallbackIsSafe) {
     other->forget();
     EXPECT_EQ(r.kinds(), (std::vector<std::string>{"begin", "end"}));
 }
+
+TEST(Damage, SeparateAreasArePaintedSeparatelyOncePerRepaint) {
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
+    auto* a = new CTextLabel(CRect(0, 0, 20, 20));
+    auto* b = new CTextLabel(CRect(150, 50, 170, 70));
+    frame->addView(a);
+    frame->addView(b);
+    // Paint everything, then mark one background pixel between the two labels.
+    cairo_surface_t* surface = frame->getSurface();
+    const uint64_t paints = frame->getPaintCount();
+    cairo_surface_flush(surface);
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + 50 * cairo_image_surface_get_stride(surface));
+    row[100] = 0x00FF0000u;
+    cairo_surface_mark_dirty(surface);
+
+    a->setBackColor(CColor(0, 200, 0, 255));
+    b->setBackColor(CColor(0, 0, 200, 255));
+    ASSERT_EQ(frame->getDamage().size(), 2u);
+    EXPECT_EQ(frame->getInvalidRect(), CRect(0, 0, 170, 70));
+    frame->redrawInvalid();
+    EXPECT_EQ(frame->getPaintCount(), paints + 1);
+    EXPECT_EQ(frame->getLastPainted().size(), 2u);
+    EXPECT_EQ(frame->getPixel(10, 10), 0x00C800u);
+    EXPECT_EQ(frame->getPixel(160, 60), 0x0000C8u);
+    // Between them nothing was painted.
+    EXPECT_EQ(frame->getPixel(100, 50), 0xFF0000u);
+    // Nothing waiting: a repaint paints nothing and is not counted.
+    frame->redrawInvalid();
+    EXPECT_EQ(frame->getPaintCount(), paints + 1);
+    EXPECT_TRUE(frame->getLastPainted().empty());
+    a->forget();
+    b->forget();
+    frame->close();
+}
+
+TEST(Damage, TouchingAreasMergeAndManyBecomeOne) {
+    CFrame* frame = new CFrame(CRect(0, 0, 400, 100), nullptr, nullptr);
+    frame->redrawInvalid();
+    frame->invalidRect(CRect(0, 0, 10, 10));
+    frame->invalidRect(CRect(10, 0, 20, 10));  // shares an edge
+    frame->invalidRect(CRect(5.5, 5.5, 8, 8));  // inside, in part-pixels
+    ASSERT_EQ(frame->getDamage().size(), 1u);
+    EXPECT_EQ(frame->getDamage()[0], CRect(0, 0, 20, 10));
+    frame->redrawInvalid();
+    // Past sixteen separate areas they are painted as one, so the list stays short.
+    for (int i = 0; i < 17; ++i) frame->invalidRect(CRect(20.0 * i, 50, 20.0 * i + 5, 55));
+    ASSERT_EQ(frame->getDamage().size(), 1u);
+    EXPECT_EQ(frame->getDamage()[0], CRect(0, 50, 325, 55));
+    for (int i = 17; i < 60; ++i) frame->invalidRect(CRect(6.0 * i, 80, 6.0 * i + 3, 85));
+    EXPECT_LE(frame->getDamage().size(), 16u);
+    EXPECT_EQ(frame->getInvalidRect(), CRect(0, 50, 357, 85));
+    frame->close();
+}
+
+TEST(Scale, ViewsInUnitsDrawnAtTwiceThePixels) {
+    CFrame* frame = new CFrame(CRect(0, 0, 50, 40), nullptr, nullptr, 2.0);
+    EXPECT_EQ(frame->getScale(), 2.0);
+    EXPECT_EQ(frame->getWidth(), 100);
+    EXPECT_EQ(frame->getHeight(), 80);
+    auto* label = new CTextLabel(CRect(10, 10, 20, 20));
+    label->setBackColor(CColor(0, 100, 0, 255));
+    label->setFrameColor(CColor(0, 100, 0, 255));
+    frame->addView(label);
+    EXPECT_EQ(frame->getPixel(20, 20), 0x006400u);
+    EXPECT_EQ(frame->getPixel(39, 39), 0x006400u);
+    EXPECT_EQ(frame->getPixel(19, 19), 0xFFFFFFu);
+    EXPECT_EQ(frame->getPixel(40, 40), 0xFFFFFFu);
+    // Device pixels back to units, and a view's area to device pixels.
+    EXPECT_EQ(frame->fromDevice(CPoint(30, 30)), CPoint(15, 15));
+    EXPECT_EQ(frame->getViewAt(frame->fromDevice(CPoint(30, 30))), label);
+    EXPECT_EQ(frame->getViewAt(frame->fromDevice(CPoint(15, 15))), nullptr);
+    label->setBackColor(CColor(0, 0, 100, 255));
+    ASSERT_EQ(frame->getDamage().size(), 1u);
+    EXPECT_EQ(frame->getDamage()[0], CRect(20, 20, 40, 40));
+    label->forget();
+    frame->close();
+}
+
+TEST(Scale, ArtDrawnAtTwiceTheSizeReportsUnitsAndLandsOneToOne) {
+    // 4 frames of 40 × 10 pixels, read as art at 2x: 20 × 5 units a frame.
+    CBitmap* strip = CBitmap::fromFile(writeStrip("grey4-2x.png", 40, 10, 4), 2.0);
+    EXPECT_EQ(strip->getScale(), 2.0);
+    EXPECT_EQ(strip->getWidth(), 20);
+    EXPECT_EQ(strip->getHeight(), 20);
+    CFrame* frame = new CFrame(CRect(0, 0, 30, 10), nullptr, nullptr, 2.0);
+    auto* knob = new CAnimKnob(CRect(0, 0, 20, 5), nullptr, 0, 4, 5, strip);
+    frame->addView(knob);
+    knob->setValue(1.0f);  // frame 3: grey 30 on every device pixel of the knob
+    int wrong = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (frame->getPixel(x, y) != 30 * 0x010101u) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(frame->getPixel(45, 5), 0xFFFFFFu);
+    knob->forget();
+    strip->forget();
+    frame->close();
+}

@@ -277,6 +277,29 @@ TEST_F(ModuleInWindow, ARealDoubleClickOnTheMSColumnLeavesModeAtMS) {
     plugin->editorClose();
 }
 
+TEST_F(ModuleInWindow, TheHostSettingRotateShowsWithoutAnAutomateCall) {
+    HostWindow host_window(600, 600);
+    ASSERT_TRUE(host_window.ok());
+    ASSERT_TRUE(plugin->editorOpen(host_window.window()));
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitFor([&] {
+        before = host_window.pixels();
+        return !before.empty() && at(before, 52, 118) == 0x5E666Au;
+    }, [&] { idle(); }));
+    plugin->setParameter(3, 0.25f);  // as the host's automation does
+    idle();
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(waitFor([&] {
+        after = host_window.pixels();
+        return differences(before, after, 50, 50, 110, 110) > 100 && differences(before, after, 50, 112, 110, 127) > 10;
+    }, nullptr));
+    EXPECT_EQ(differences(before, after, 135, 50, 600, 600), 0);
+    EXPECT_EQ(count(vsthost::abi::audioMasterAutomate), 0u);
+    EXPECT_EQ(count(vsthost::abi::audioMasterBeginEdit), 0u);
+    EXPECT_EQ(count(vsthost::abi::audioMasterEndEdit), 0u);
+    plugin->editorClose();
+}
+
 TEST_F(ModuleInWindow, TheHostDestroyingItsWindowFirstIsSurvived) {
     auto host_window = std::make_unique<HostWindow>(600, 600);
     ASSERT_TRUE(host_window->ok());

@@ -55,7 +55,7 @@ TEST_P(PinsThatGrow, AreReadAgainAndEveryOutputIsRight) {
     const std::vector<float> in = fourSignals(10000);
     writeAudio(dir.path("in.wav"), 4, 48000, in);
     const RunResult r = runHost({"render", fake("grows_pins"), dir.path("in.wav"), dir.path("out.wav"), "--outputs",
-                                 std::to_string(c.outputs), "--block", std::to_string(c.block)});
+                                 std::to_string(c.outputs), "--block", std::to_string(c.block), "--raw"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Audio out = readAudio(dir.path("out.wav"));
     ASSERT_EQ(out.channels, c.outputs);
@@ -134,8 +134,8 @@ TEST_P(LatencyAndTail, LineUpWithTheInputAndAreReported) {
     in[0] = 1.0f;                          // an impulse at the first frame
     in[(kFrames - 1) * 4] = 0.5f;          // and one at the last
     writeAudio(dir.path("in.wav"), 4, 48000, in);
-    std::vector<std::string> args{"render", fake("latency"), dir.path("in.wav"), dir.path("out.wav"), "--block",
-                                  std::to_string(c.block)};
+    std::vector<std::string> args{"render", fake("latency"), dir.path("in.wav"), dir.path("out.wav"), "--raw",
+                                  "--block", std::to_string(c.block)};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = runHost(args);
     ASSERT_EQ(r.status, 0) << r.err;

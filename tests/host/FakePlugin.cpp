@@ -15,13 +15,19 @@
 //   FAKE_CONTROL_TEXT   names, labels and displays with ESC, BEL and other controls.
 //   FAKE_WIDE           4 in / 64 out; output k = input (k mod 4).
 //   FAKE_SLOW           outputs input 0, taking 5 ms per process call.
+//   FAKE_GAIN           reads values from text: parameter 0 "Gain" in dB (-60 to +12 over 0..1),
+//                       parameter 1 "Curve" ("Soft" or "Hard"); output 0 is input 0 times the gain.
 #include "VstAbi.h"
 
 #include <signal.h>
 #include <time.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -45,6 +51,29 @@ void copyText(void* ptr, const char* text) {
     if (ptr) std::strcpy(static_cast<char*>(ptr), text);
 }
 
+#if defined(FAKE_GAIN)
+float gValues[2] = {60.0f / 72.0f, 0.0f};  // 0 dB, Soft
+double gainDb() { return -60.0 + 72.0 * static_cast<double>(gValues[0]); }
+
+// "6", "6 dB", "-12dB" for the gain; "soft" or "hard" for the curve.  False for anything else.
+bool fromText(int32_t index, const char* text) {
+    if (index == 1) {
+        if (strcasecmp(text, "soft") == 0) gValues[1] = 0.0f;
+        else if (strcasecmp(text, "hard") == 0) gValues[1] = 1.0f;
+        else return false;
+        return true;
+    }
+    char* end = nullptr;
+    const double db = std::strtod(text, &end);
+    if (end == text) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0' && std::strcmp(end, "dB") != 0) return false;
+    if (!(db >= -60.0 && db <= 12.0)) return false;
+    gValues[0] = static_cast<float>((db + 60.0) / 72.0);
+    return true;
+}
+#endif
+
 intptr_t dispatcher(abi::Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
     (void)index;
     (void)effect;
@@ -63,6 +92,20 @@ intptr_t dispatcher(abi::Effect* effect, int32_t opcode, int32_t index, intptr_t
             copyText(ptr, "Brisomel tests");
 #endif
             return 1;
+#if defined(FAKE_GAIN)
+        case abi::effGetParamName:
+            copyText(ptr, index == 0 ? "Gain" : "Curve");
+            return 1;
+        case abi::effGetParamLabel:
+            copyText(ptr, index == 0 ? "dB" : "");
+            return 1;
+        case abi::effGetParamDisplay:
+            if (ptr && index == 0) std::snprintf(static_cast<char*>(ptr), 8, "%.1f", gainDb());
+            else copyText(ptr, gValues[1] >= 0.5f ? "Hard" : "Soft");
+            return 1;
+        case abi::effString2Parameter:
+            return ptr && index >= 0 && index < 2 && fromText(index, static_cast<const char*>(ptr)) ? 1 : 0;
+#else
         case abi::effGetParamName:
 #if defined(FAKE_CONTROL_TEXT)
             copyText(ptr, "Gain\x1b[31m");
@@ -84,6 +127,7 @@ intptr_t dispatcher(abi::Effect* effect, int32_t opcode, int32_t index, intptr_t
             copyText(ptr, "0.0");
 #endif
             return 1;
+#endif
         case abi::effMainsChanged:
             if (value != 0) {
 #if defined(FAKE_GROWS_PINS)
@@ -140,6 +184,12 @@ void processReplacing(abi::Effect* effect, float** inputs, float** outputs, int3
     nanosleep(&pause, nullptr);
     for (int32_t k = 0; k < effect->numOutputs; ++k)
         for (int32_t i = 0; i < frames; ++i) outputs[k][i] = inputs[0][i];
+#elif defined(FAKE_GAIN)
+    const auto g = static_cast<float>(std::pow(10.0, gainDb() / 20.0));
+    for (int32_t i = 0; i < frames; ++i) {
+        outputs[0][i] = inputs[0][i] * g;
+        outputs[1][i] = gValues[1] >= 0.5f ? 1.0f : 0.0f;
+    }
 #elif defined(FAKE_WIDE)
     for (int32_t k = 0; k < effect->numOutputs; ++k)
         for (int32_t i = 0; i < frames; ++i) outputs[k][i] = inputs[k % 4][i];
@@ -149,8 +199,15 @@ void processReplacing(abi::Effect* effect, float** inputs, float** outputs, int3
 #endif
 }
 
+#if defined(FAKE_GAIN)
+float getParameter(abi::Effect*, int32_t index) { return index >= 0 && index < 2 ? gValues[index] : 0.0f; }
+void setParameter(abi::Effect*, int32_t index, float value) {
+    if (index >= 0 && index < 2) gValues[index] = value;
+}
+#else
 float getParameter(abi::Effect*, int32_t) { return 0.5f; }
 void setParameter(abi::Effect*, int32_t, float) {}
+#endif
 
 }  // namespace
 
@@ -174,6 +231,9 @@ extern "C" __attribute__((visibility("default"))) abi::Effect* VSTPluginMain(abi
 #endif
 #if defined(FAKE_WIDE)
     gEffect.numOutputs = 64;
+#endif
+#if defined(FAKE_GAIN)
+    gEffect.numParams = 2;
 #endif
     return &gEffect;
 }

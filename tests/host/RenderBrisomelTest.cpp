@@ -93,7 +93,7 @@ TEST_P(RenderMatchesChain, SampleForSample) {
     // 4801 frames in blocks of 256: the last call is a short one.
     const std::vector<float> in = encodeSource(60.0, 20.0, 4801, tone);
     writeAudio(dir.path("in.wav"), 4, kRate, in);
-    std::vector<std::string> args{"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block", "256"};
+    std::vector<std::string> args{"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "256"};
     Settings s;
     for (const auto& [key, value] : c.sets) {
         char text[64];
@@ -126,14 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"Tilt", 0.4f}, {"5", 0.7f}, {"RearVerb", 0.5f}, {"HiVerb", 0.25f}},
                                    {{4, 0.4f}, {5, 0.7f}, {8, 0.5f}, {9, 0.25f}}},
                       // Parameter 0 answers to the name it has at the moment: "XY" at first.
-                      SettingsCase{"ModeByItsCurrentName", {{"XY", 1.0f}}, {{0, 1.0f}}}),
+                      SettingsCase{"ModeByItsCurrentName", {{"XY", 1.0f}}, {{0, 1.0f}}},
+                      // ... and to the one it takes when set: "MS".
+                      SettingsCase{"ModeByTheNameItTakesWhenSet", {{"MS", 1.0f}}, {{0, 1.0f}}},
+                      SettingsCase{"ModeByEitherNameInLowerCase", {{"ms", 0.75f}, {"xy", 1.0f}}, {{0, 1.0f}}},
+                      SettingsCase{"NamesWithoutRegardToCase",
+                                   {{"width", 0.8f}, {"ZOOM METHOD", 0.6f}, {"rearverb", 0.5f}, {"zoom", 0.7f}},
+                                   {{1, 0.8f}, {7, 0.6f}, {8, 0.5f}, {6, 0.7f}}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(RenderBrisomel, SourceOnTheLeftIsLouderLeftByTheDecodersRatio) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(90.0, 0.0, 2048, tone);
     writeAudio(dir.path("left.wav"), 4, kRate, in);
-    const RunResult r = runHost({"render", brisomel(), dir.path("left.wav"), dir.path("out.wav")});
+    const RunResult r = runHost({"render", brisomel(), dir.path("left.wav"), dir.path("out.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Audio out = readAudio(dir.path("out.wav"));
     ASSERT_EQ(out.frames(), 2048u);
@@ -151,6 +157,66 @@ TEST(RenderBrisomel, SourceOnTheLeftIsLouderLeftByTheDecodersRatio) {
     EXPECT_GT(sumL, sumR);
     EXPECT_NEAR(sumL / sumR, wantRatio, 1e-5 * wantRatio);
 }
+
+// A plain 4-channel file is ambiX: a hard-left source leads on the left by
+// the decoder's 15.3 dB at the default settings, and the host says what it assumed.
+struct AmbixCase {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* formatLine;
+    bool decodedAsLeft;
+};
+void PrintTo(const AmbixCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderAmbix : public ::testing::TestWithParam<AmbixCase> {};
+
+TEST_P(RenderAmbix, LeftSourceLeadsByTheDecodersRatio) {
+    const AmbixCase& c = GetParam();
+    ScratchDir dir;
+    constexpr std::size_t kFrames = 4800;
+    std::vector<float> ambix(kFrames * 4, 0.0f);
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        ambix[i * 4 + 0] = static_cast<float>(tone(i));  // W, full gain (SN3D)
+        ambix[i * 4 + 1] = static_cast<float>(tone(i));  // Y: all of the source is on the left
+    }
+    writeAudio(dir.path("left.wav"), 4, kRate, ambix);
+    std::vector<std::string> args{"render", brisomel(), dir.path("left.wav"), dir.path("out.wav")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const RunResult r = runHost(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("format: ") + c.formatLine + "\n"), std::string::npos) << r.out;
+    const Audio out = readAudio(dir.path("out.wav"));
+    double left = 0, right = 0;
+    for (std::size_t i = 0; i < out.frames(); ++i) {
+        left += static_cast<double>(out.at(i, 0)) * out.at(i, 0);
+        right += static_cast<double>(out.at(i, 1)) * out.at(i, 1);
+    }
+    const double lead = 10.0 * std::log10(left / right);
+    // The default XY pair: (cos45 cos a + sin45 sin a) / 2 + 1/2 over the mirror, at a = 90 degrees.
+    const double want = 20.0 * std::log10((0.5 * std::sqrt(0.5) + 0.5) / (0.5 - 0.5 * std::sqrt(0.5)));
+    ASSERT_NEAR(want, 15.31, 0.01);
+    if (c.decodedAsLeft)
+        EXPECT_NEAR(lead, want, 0.01);
+    else
+        EXPECT_LT(std::fabs(lead), 3.0) << "read as W X Y Z the source is no longer on the left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RenderAmbix,
+    ::testing::Values(
+        AmbixCase{"NoFormat", {},
+                  "ambix (ACN W Y Z X, SN3D), assumed for a plain 4-channel file (--format wxyz for W X Y Z); "
+                  "converted to W X Y Z with W at 1/sqrt2 for the plug-in",
+                  true},
+        AmbixCase{"FormatAmbix", {"--format", "ambix"},
+                  "ambix (ACN W Y Z X, SN3D), as --format ambix says; converted to W X Y Z with W at 1/sqrt2 for the "
+                  "plug-in",
+                  true},
+        AmbixCase{"FormatWxyz", {"--format", "wxyz"},
+                  "wxyz (W X Y Z, W at 1/sqrt2), as --format wxyz says; passed to the plug-in unconverted", false},
+        AmbixCase{"Raw", {"--raw"}, "raw, the file's channels as they are (--raw); passed to the plug-in unconverted",
+                  false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The same source written as plain W X Y Z, as ambiX and as a FuMa .amb.
 TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
@@ -170,9 +236,10 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
     writeAudio(dir.path("ambix.wav"), 4, kRate, ambix);
     writeAudio(dir.path("fuma.amb"), 4, kRate, plain, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true);
 
-    const RunResult p = runHost({"render", brisomel(), dir.path("plain.wav"), dir.path("plain-out.wav")});
-    const RunResult a =
-        runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("ambix-out.wav"), "--format", "ambix"});
+    const RunResult p =
+        runHost({"render", brisomel(), dir.path("plain.wav"), dir.path("plain-out.wav"), "--format", "wxyz"});
+    // A plain 4-channel file is ambiX unless told otherwise.
+    const RunResult a = runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("ambix-out.wav")});
     const RunResult f = runHost({"render", brisomel(), dir.path("fuma.amb"), dir.path("fuma-out.wav")});
     ASSERT_EQ(p.status, 0) << p.err;
     ASSERT_EQ(a.status, 0) << a.err;
@@ -180,6 +247,10 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
     EXPECT_NE(p.out.find("input: wxyz"), std::string::npos) << p.out;
     EXPECT_NE(a.out.find("input: ambix"), std::string::npos) << a.out;
     EXPECT_NE(f.out.find("input: fuma"), std::string::npos) << f.out;  // found by its B-format sub-type
+    EXPECT_NE(f.out.find("format: fuma (W X Y Z, W at 1/sqrt2), from the file's B-format tag; passed to the plug-in "
+                         "unconverted"),
+              std::string::npos)
+        << f.out;
 
     const Audio po = readAudio(dir.path("plain-out.wav"));
     const Audio ao = readAudio(dir.path("ambix-out.wav"));
@@ -191,8 +262,9 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
     ASSERT_EQ(ao.samples.size(), po.samples.size());
     for (std::size_t i = 0; i < po.samples.size(); ++i) ASSERT_NEAR(ao.samples[i], po.samples[i], 2e-7) << i;
 
-    // Without --format the ambiX file is taken as W X Y Z, which sounds different.
-    const RunResult wrong = runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("wrong.wav")});
+    // The ambiX file taken as W X Y Z sounds different.
+    const RunResult wrong =
+        runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("wrong.wav"), "--format", "wxyz"});
     ASSERT_EQ(wrong.status, 0) << wrong.err;
     const Audio wo = readAudio(dir.path("wrong.wav"));
     double diff = 0;
@@ -207,7 +279,7 @@ TEST(RenderBrisomel, BlockSizeAndWarmupDoNotChangeTheOutput) {
     const std::vector<float> want = expectedStereo(Settings{}, in);
     for (const char* block : {"1", "64", "1000", "4096", "65536"}) {
         for (const char* warmup : {"0", "3"}) {
-            const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block",
+            const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block",
                                          block, "--warmup", warmup});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_NE(r.out.find(std::string("block ") + block + ", warm-up " + warmup), std::string::npos) << r.out;
@@ -220,10 +292,10 @@ TEST(RenderBrisomel, RateOptionIsWrittenToTheOutput) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(0.0, 0.0, 1000, tone);
     writeAudio(dir.path("in.wav"), 4, 44100, in);
-    RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("a.wav")});
+    RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("a.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readAudio(dir.path("a.wav")).rate, 44100);
-    r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("b.wav"), "--rate", "96000"});
+    r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("b.wav"), "--format", "wxyz", "--rate", "96000"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Audio b = readAudio(dir.path("b.wav"));
     EXPECT_EQ(b.rate, 96000);
@@ -235,7 +307,7 @@ TEST(RenderBrisomel, OutputsOptionWritesThatManyChannels) {
     const std::vector<float> in = encodeSource(45.0, 0.0, 700, tone);
     writeAudio(dir.path("in.wav"), 4, kRate, in);
     for (int n : {1, 2, 6}) {
-        const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--outputs",
+        const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--outputs",
                                      std::to_string(n)});
         ASSERT_EQ(r.status, 0) << r.err;
         const Audio out = readAudio(dir.path("out.wav"));
@@ -274,7 +346,7 @@ TEST_P(RenderBits, IntegerOutputIsTheFloatRenderQuantisedAndClippingIsCounted) {
     }
     ASSERT_GT(clipped, 0);
     const RunResult r =
-        runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", c.bits});
+        runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--bits", c.bits});
     ASSERT_EQ(r.status, 0) << r.err;
     const Audio out = readAudio(dir.path("out.wav"));
     EXPECT_EQ(out.format, SF_FORMAT_WAV | c.subtype);
@@ -304,7 +376,7 @@ TEST(RenderBrisomel, QuietIntegerRenderHasNoClippingWarning) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(10.0, 0.0, 2000, tone);
     writeAudio(dir.path("in.wav"), 4, kRate, in);
-    const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", "16"});
+    const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--bits", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("clipped"), std::string::npos) << r.err;
     // No terminal: no progress bar either.
@@ -315,7 +387,7 @@ TEST(RenderBrisomel, ShowsProgressOnATerminal) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(10.0, 0.0, 48000, tone);
     writeAudio(dir.path("in.wav"), 4, kRate, in);
-    const RunResult r = runHostOnTerminal({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--block", "480"});
+    const RunResult r = runHostOnTerminal({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "480"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("render: [####################] 100%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("render: [##########          ]  50%"), std::string::npos) << r.out;
@@ -354,7 +426,7 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
     const long inputKiB = static_cast<long>(st.st_size / 1024);
     ASSERT_GT(inputKiB, 170 * 1024);  // 184 MB
 
-    const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav")}, 600);
+    const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav"), "--format", "wxyz"}, 600);
     ASSERT_EQ(r.status, 0) << r.err;
     RecordProperty("peak_resident_kib", static_cast<int>(r.maxRssKiB));
     RecordProperty("input_kib", static_cast<int>(inputKiB));

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ModuleThatDoesNotLoad", {"text.wav", "good.wav", "OUT"}, "cannot load"},
         ErrorCase{"ModuleWithoutEntry", {"NOENTRY", "good.wav", "OUT"}, "no VST entry point"},
         ErrorCase{"PluginWithTwoInputs", {"LSP", "good.wav", "OUT"}, "the plug-in has 2 inputs; first-order B-format needs 4"},
-        ErrorCase{"UnknownParameterName", {"PLUGIN", "good.wav", "OUT", "--set", "width=0.5"}, "unknown parameter name 'width'"},
+        ErrorCase{"UnknownParameterName", {"PLUGIN", "good.wav", "OUT", "--set", "Breadth=0.5"}, "unknown parameter name 'Breadth'"},
         ErrorCase{"ParameterIndexTooHigh", {"PLUGIN", "good.wav", "OUT", "--set", "10=0.5"}, "parameter index 10 is out of range"},
         ErrorCase{"ParameterIndexNegative", {"PLUGIN", "good.wav", "OUT", "--set", "-1=0.5"}, "parameter index -1 is out of range"},
         ErrorCase{"ValueNotANumber", {"PLUGIN", "good.wav", "OUT", "--set", "Width=wide"}, "bad value 'wide'"},
@@ -111,12 +111,11 @@ TEST(RenderRefusesToOverwrite, ItsOwnInput) {
     EXPECT_EQ(readAudio(dir.path("in.wav")).samples, four);
 }
 
-TEST(HostProgram, UnknownCommandListsTheCommands) {
+TEST(HostProgram, UnknownCommandListsTheCommandsInOneLine) {
     const RunResult r = runHost({"bogus"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("unknown command 'bogus'"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("  inspect "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("  render "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "brisomel-host: unknown command 'bogus' (commands: editor, inspect, polar, render, scene; "
+                     "brisomel-host help)\n");
 }
 
 }  // namespace

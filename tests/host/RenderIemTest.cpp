@@ -39,7 +39,7 @@ double gainOfTone(const Audio& a, int channel) {
 Audio render(const ScratchDir& dir, const std::string& plugin, const std::vector<std::string>& extra,
              const std::string& outName) {
     std::vector<std::string> args{"render", iemPlugin(plugin), dir.path("in.wav"), dir.path(outName),
-                                  "--outputs", "4", "--warmup", "8"};
+                                  "--outputs", "4", "--warmup", "8", "--raw"};
     args.insert(args.end(), extra.begin(), extra.end());
     const RunResult r = runHost(args);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -47,7 +47,7 @@ Audio render(const ScratchDir& dir, const std::string& plugin, const std::vector
 }
 
 // IEM works in ambiX channel order (W Y Z X), so the file is written in that
-// order and passed through unchanged (the plain "wxyz" reading).
+// order and passed through unchanged (--raw).
 TEST(RenderIem, SceneRotatorYawTurnsAFrontSourceToTheSide) {
     ScratchDir dir;
     std::vector<float> in(kFrames * 4, 0.0f);

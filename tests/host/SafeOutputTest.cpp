@@ -408,7 +408,7 @@ TEST(RenderBigOutput, PassesFourGibibytesAsRf64WithTrueSizes) {
         }
         sf_close(f);
     }
-    const RunResult r = runHost({"render", fake("wide"), dir.path("in.wav"), dir.path("out.wav"), "--outputs", "64"},
+    const RunResult r = runHost({"render", fake("wide"), dir.path("in.wav"), dir.path("out.wav"), "--outputs", "64", "--raw"},
                                 1200);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("32-bit float RF64"), std::string::npos) << r.out;

@@ -47,7 +47,7 @@ protected:
 
     void render(const std::string& out, const std::string& settings, Sound& decoded) {
         const Outcome r = run(kHost + " render " + quote(kPlugin) + " " + quote(dir / "scene.wav") + " " +
-                              quote(dir / out) + " --format wxyz " + settings);
+                              quote(dir / out) + " " + settings);
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(readSound(dir / out, decoded));
         ASSERT_EQ(decoded.channels, 2);
@@ -55,11 +55,12 @@ protected:
     }
 
     // Each output channel's RMS over a segment, against the source's
-    // pressure (sqrt2 W) there, must be the core's gain for that direction.
+    // pressure there (the scene is ambiX, as the demo writes it: W at full
+    // gain), must be the core's gain for that direction.
     void expectGains(const Sound& decoded, const Decoder& settings) {
         for (const auto& seg : segments) {
             const Gains g = chainGains(settings, seg.azimuth);
-            const double pressure = 2.0 * meanSquare(scene, 0, seg.first, seg.end);
+            const double pressure = meanSquare(scene, 0, seg.first, seg.end);
             const double l = meanSquare(decoded, 0, seg.first, seg.end);
             const double r = meanSquare(decoded, 1, seg.first, seg.end);
             EXPECT_NEAR(std::sqrt(l / pressure), std::fabs(g.left), 1e-4) << seg.name << " left";

@@ -43,7 +43,7 @@ Fit compareWithPressure(const Sound& s, const Segment& seg, int c, double factor
 TEST(Scene, DryToneBurstIsEncodedFromEachDirection) {
     ScratchDir dir("brisomel-scene");
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience off");
+    const Outcome r = scene(out, "--ambience off --format wxyz");
     ASSERT_EQ(r.status, 0) << r.output;
 
     Sound s;
@@ -103,7 +103,7 @@ TEST(Scene, DryToneBurstIsEncodedFromEachDirection) {
 TEST(Scene, AmbienceIsQuietDiffuseAndDecorrelated) {
     ScratchDir dir("brisomel-scene");
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience -40");
+    const Outcome r = scene(out, "--ambience -40 --format wxyz");
     ASSERT_EQ(r.status, 0) << r.output;
     Sound s;
     ASSERT_TRUE(readSound(out, s));
@@ -140,7 +140,7 @@ TEST(Scene, GivenSourceIsResampledAndUsedForEveryDirection) {
     ASSERT_TRUE(writeMono(dir / "tone.wav", tone, 22050));
 
     const fs::path out = dir / "scene.wav";
-    const Outcome r = scene(out, "--ambience off --rate 44100 --source " + quote(dir / "tone.wav"));
+    const Outcome r = scene(out, "--ambience off --format wxyz --rate 44100 --source " + quote(dir / "tone.wav"));
     ASSERT_EQ(r.status, 0) << r.output;
     Sound s;
     ASSERT_TRUE(readSound(out, s));
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         SceneRefusal{"AmbienceHugelyNegative", {"OUT", "--ambience", "-1e300"}, 2, "--ambience wants a level"},
         SceneRefusal{"ElevationPastTheZenith", {"OUT", "--source", "SRC@0,91"}, 2, "out of range"},
         SceneRefusal{"AzimuthNotANumber", {"OUT", "--source", "SRC@left"}, 2, "bad direction '@left'"},
-        SceneRefusal{"UnknownFormat", {"OUT", "--format", "fuma"}, 2, "--format is wxyz or ambix"}),
+        SceneRefusal{"UnknownFormat", {"OUT", "--format", "fuma"}, 2, "--format is ambix or wxyz"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct Placed {

@@ -83,6 +83,9 @@ public:
     }
 
     uint32_t getWindowId() const override { return window_; }
+    int getConnectionFd() const override {
+        return connection_ && !xcb_connection_has_error(connection_) ? xcb_get_file_descriptor(connection_) : -1;
+    }
 
     void handleEvents() override {
         if (!connection_ || xcb_connection_has_error(connection_)) return;

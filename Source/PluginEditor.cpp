@@ -1,0 +1,183 @@
+// PluginEditor: the frame at its scale, the strips at 1x or 2x from the
+// module's folder, the panels, the input-convention switch and the response
+// view, all fed through the EditController.
+#include "PluginEditor.h"
+
+#include <cmath>
+
+using namespace VSTGUI;
+
+namespace brisomel {
+
+namespace {
+
+constexpr int32_t kConventionFrames = 2;
+// The response view fills the space between the top row's value labels and
+// the Stereo panel's title.
+const CRect kResponseRect(40, 134, 560, 460);
+
+std::string parentOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// One strip: the art drawn at twice the size when the editor draws at more
+// than 1x and it is there, else the 1x art.
+CBitmap* loadStrip(const std::string& folder, const std::string& name, double scale, bool& missing) {
+    CBitmap* bitmap = nullptr;
+    if (scale > 1.0) {
+        std::string name2x = name;
+        name2x.insert(name2x.size() - 4, "@2x");
+        bitmap = CBitmap::fromFile(folder + "/" + name2x, 2.0);
+        if (bitmap->isLoaded()) return bitmap;
+        bitmap->forget();
+    }
+    bitmap = CBitmap::fromFile(folder + "/" + name, 1.0);
+    if (!bitmap->isLoaded()) missing = true;
+    return bitmap;
+}
+
+}  // namespace
+
+PluginEditor::PluginEditor(EditController& controller)
+    : controller_(controller), panels_(controller), settings_(ResponseSettings::defaults()) {
+    panels_.setShowHook([this](int32_t index, float value) { settingShown(index, value); });
+}
+
+PluginEditor::~PluginEditor() {
+    if (frame_) {
+        // Going away: a gesture still held is not reported any more.
+        frame_->setEditor(nullptr);
+        frame_->close();
+        frame_ = nullptr;
+    }
+}
+
+void PluginEditor::setScale(double scale) {
+    const double clamped = scale >= 1.0 ? std::min(scale, 3.0) : 1.0;  // NaN too
+    if (clamped == scale_) return;
+    scale_ = clamped;
+    if (!frame_) return;
+    const uintptr_t parent = parent_;
+    const bool offscreen = offscreen_;
+    close();
+    build(parent, offscreen);
+}
+
+int PluginEditor::width() const { return static_cast<int>(std::lround(kBaseWidth * scale_)); }
+int PluginEditor::height() const { return static_cast<int>(std::lround(kBaseHeight * scale_)); }
+
+std::string PluginEditor::imageFolder() {
+    const std::string resources = getResourceDirectory();
+    if (!resources.empty()) return resources;
+    return parentOf(getModulePath());
+}
+
+CRect PluginEditor::conventionSwitchRect() { return CRect(300, 50, 360, 110); }
+
+bool PluginEditor::open(uintptr_t parentX11Window) {
+    if (frame_) close();
+    if (parentX11Window == 0) return false;
+    return build(parentX11Window, false);
+}
+
+bool PluginEditor::openOffscreen() {
+    if (frame_) close();
+    return build(0, true);
+}
+
+bool PluginEditor::build(uintptr_t parent, bool offscreen) {
+    CFrame* frame = new CFrame(CRect(0, 0, kBaseWidth, kBaseHeight),
+                               offscreen ? nullptr : reinterpret_cast<void*>(parent), this, scale_);
+    if (!offscreen && frame->isOffscreen()) {
+        frame->close();
+        return false;
+    }
+    frame->setBackgroundColor(kWhiteCColor);
+
+    const std::string folder = imageFolder();
+    bool missing = folder.empty();
+    EditorImages images;
+    images.knob360 = loadStrip(folder, "360_knob.png", scale_, missing);
+    images.red = loadStrip(folder, "red_knob.png", scale_, missing);
+    images.blue = loadStrip(folder, "blue_knob.png", scale_, missing);
+    images.redBlue = loadStrip(folder, "red_blue_knob.png", scale_, missing);
+    images.mode2 = loadStrip(folder, "mode2_knob.png", scale_, missing);
+    images.mode4 = loadStrip(folder, "mode4_knob.png", scale_, missing);
+    CBitmap* convention = loadStrip(folder, "convention_switch.png", scale_, missing);
+    if (missing) reportMissingImages(folder);
+
+    panels_.build(frame, images);
+
+    // The input convention, between the Transforms and Zooming panels, in
+    // the same pattern: title, caption, switch, value label.
+    const CRect place = conventionSwitchRect();
+    const double W = convention->getWidth();
+    const double F = convention->getHeight();
+    const double H = images.redBlue->getHeight();
+    CRect control(0, 0, W, F / kConventionFrames);
+    control.offset(place.left, place.top);
+    auto* conventionSwitch = new CHorizontalSwitch(control, &panels_, kInputConvention, kConventionFrames,
+                                                   F / kConventionFrames, kConventionFrames, convention, CPoint(0, 0));
+    frame->addView(conventionSwitch);
+    conventionSwitch->forget();
+    panels_.adoptControl(kInputConvention, conventionSwitch);
+    CRect caption(0, 0, place.getWidth(), EditorPanels::kLabelHeight);
+    caption.offset(place.left, place.top + EditorPanels::kCaptionOffset);
+    panels_.addCaption(frame, caption, "Convention", kNormalFontSmall);
+    CRect title(0, 0, place.getWidth(), EditorPanels::kTitleHeight);
+    title.offset(place.left, place.top + EditorPanels::kCaptionOffset - EditorPanels::kTitleHeight);
+    panels_.addCaption(frame, title, "Input", kNormalFontBig);
+    CRect value(0, 0, place.getWidth(), EditorPanels::kLabelHeight);
+    value.offset(place.left, place.top + H / 110 + EditorPanels::kValueOffset);
+    panels_.addValueLabel(frame, value, kInputConvention);
+
+    auto* view = new ResponseView(kResponseRect);
+    frame->addView(view);
+    view->forget();
+
+    for (CBitmap* bitmap :
+         {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4, convention})
+        bitmap->forget();
+
+    frame_ = frame;
+    parent_ = parent;
+    offscreen_ = offscreen;
+    for (int32_t index = 0; index < kNumEngineParams; ++index) panels_.show(index, controller_.value(index));
+    // The curves once, for all the values just shown.
+    response_ = view;
+    response_->setSettings(settings_);
+    return true;
+}
+
+void PluginEditor::close() {
+    if (frame_) {
+        frame_->close();
+        frame_ = nullptr;
+    }
+    response_ = nullptr;
+    panels_.clear();
+}
+
+int PluginEditor::connectionFd() const { return frame_ ? frame_->getConnectionFd() : -1; }
+
+void PluginEditor::idle() {
+    if (!frame_) return;
+    panels_.follow();
+    frame_->idle();
+}
+
+bool PluginEditor::writePNG(const std::string& path) { return frame_ && frame_->writePNG(path); }
+
+void PluginEditor::beginEdit(int32_t index) { controller_.beginEdit(index); }
+
+void PluginEditor::endEdit(int32_t index) { controller_.endEdit(index); }
+
+void PluginEditor::settingShown(int32_t index, float value) {
+    if (index < 0 || index >= kNumParams) return;
+    double setting = 0;
+    if (settingFromNormalised(index, value, setting)) settings_.value[index] = setting;
+    if (response_) response_->setSettings(settings_);
+}
+
+}  // namespace brisomel

@@ -1,0 +1,83 @@
+// The editor of the LV2, CLAP and VST 3 builds: the three panels and ten
+// controls every format has, the input-convention switch, and the response
+// view in the centre, drawn at a scale from 1 to 3.  It talks to its format
+// only through an EditController; the format's adapter gives it the host's
+// parent window (X11), calls idle() from the host's timer or run loop, and
+// may wait on connectionFd() for window events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "EditController.h"
+#include "EditorPanels.h"
+#include "ResponseView.h"
+#include "vstgui.h"
+
+namespace brisomel {
+
+class PluginEditor : private VSTGUI::VSTGUIEditorInterface {
+public:
+    static constexpr int32_t kBaseWidth = 600;
+    static constexpr int32_t kBaseHeight = 600;
+
+    explicit PluginEditor(EditController& controller);
+    ~PluginEditor() override;
+    PluginEditor(const PluginEditor&) = delete;
+    PluginEditor& operator=(const PluginEditor&) = delete;
+
+    // 1 .. 3 (other values are clamped; NaN is 1).  Takes effect at the next
+    // open; an open editor is opened again at the new size in the same parent.
+    void setScale(double scale);
+    double scale() const { return scale_; }
+    // In pixels at the current scale.
+    int width() const;
+    int height() const;
+
+    // Opens inside the host's parent window (an X11 window id).  False, with
+    // nothing left behind, when no window can be made.
+    bool open(uintptr_t parentX11Window);
+    // The same content with no window, drawn into an image (tests, tools).
+    bool openOffscreen();
+    void close();
+    bool isOpen() const { return frame_ != nullptr; }
+    // The X connection's descriptor while open in a window, else -1.
+    int connectionFd() const;
+    // Window events, values the host changed (read through the controller),
+    // then one repaint of what changed.
+    void idle();
+    // The current image as a PNG (device pixels).
+    bool writePNG(const std::string& path);
+
+    // The folder the images are read from: Contents/Resources when the module
+    // sits in a bundle's Contents/<arch>/ (VST 3), else the module's own
+    // folder (an LV2 bundle, beside a CLAP module).  VSTGUI's
+    // setResourceDirectory() overrides it.
+    static std::string imageFolder();
+
+    // For tests and tools.
+    VSTGUI::CFrame* frame() const { return frame_; }
+    EditorPanels& panels() { return panels_; }
+    ResponseView* responseView() const { return response_; }
+    // Where the input-convention switch sits, in view units.
+    static VSTGUI::CRect conventionSwitchRect();
+
+private:
+    // VSTGUIEditorInterface: the frame reports each gesture.
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
+
+    bool build(uintptr_t parent, bool offscreen);
+    void settingShown(int32_t index, float value);
+
+    EditController& controller_;
+    EditorPanels panels_;
+    double scale_ = 1.0;
+    VSTGUI::CFrame* frame_ = nullptr;
+    ResponseView* response_ = nullptr;
+    ResponseSettings settings_;
+    uintptr_t parent_ = 0;
+    bool offscreen_ = false;
+};
+
+}  // namespace brisomel

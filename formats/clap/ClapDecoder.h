@@ -1,0 +1,90 @@
+// The decoder as a CLAP plug-in: one instance maps the host's calls onto the
+// engine, the parameter table and the editor.  The vtables the host sees are
+// in ClapDecoder.cpp (audio, parameters, state, ports) and ClapGui.cpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ClapAbi.h"
+#include "ClapSupport.h"
+#include "DecoderEngine.h"
+#include "Parameters.h"
+
+namespace brisomel {
+namespace clapformat {
+
+class ClapEditorHost;
+
+// The descriptor, built from the parameter table's neighbours and the
+// project's version.
+extern const clapabi::PluginDescriptor kDescriptor;
+
+// The saved settings: a tag, a version and one double per parameter, all
+// little-endian.
+constexpr uint8_t kStateMagic[4] = {'B', 'R', 'S', 'D'};
+constexpr uint32_t kStateVersion = 1;
+constexpr std::size_t kStateSize = 4 + 4 + 4 + 8 * kNumEngineParams;
+
+class ClapDecoder {
+public:
+    explicit ClapDecoder(const clapabi::Host* host);
+    ~ClapDecoder();
+
+    const clapabi::Plugin* plugin() const { return &plugin_; }
+    static ClapDecoder* from(const clapabi::Plugin* plugin);
+
+    // ---- what the editor's controller calls (main thread)
+    void editBegin(int32_t index);
+    void editValue(int32_t index, double setting);
+    void editEnd(int32_t index);
+    double setting(int32_t index) const { return engine_.setting(index); }
+
+    const clapabi::HostServices& host() const { return services_; }
+    ClapEditorHost*& editorSlot() { return gui_; }
+    bool isActive() const { return active_.load(); }
+    bool mainThread(const char* call) const;
+
+    // The state blob of the current settings, and the settings of a blob;
+    // false (nothing changed) for anything but a complete blob of ours.
+    std::vector<uint8_t> saveState() const;
+    bool loadState(const std::vector<uint8_t>& data);
+
+private:
+    friend struct PluginCalls;
+    friend struct GuiCalls;
+
+    bool init();
+    bool activate(double rate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    int32_t process(const clapabi::Process* process);
+    void applyEvent(const clapabi::EventHeader* event);
+    void applyInputEvents(const clapabi::InputEvents* in);
+    void sendPending(const clapabi::OutputEvents* out);
+    void queue(const clapabi::PendingEvent& event);
+    void settingsChangedOnMain(bool conventionChanged);
+    const void* extension(const char* id) const;
+
+    clapabi::Plugin plugin_;
+    const clapabi::Host* hostRecord_;
+    clapabi::HostServices services_;
+    DecoderEngine engine_;
+
+    std::atomic<bool> active_{false};
+    std::atomic<bool> processing_{false};
+    uint32_t maxFrames_ = 0;
+    std::vector<float> silence_;  // the input when the host gives none
+
+    // Editor events on their way to the host; a value that did not fit is
+    // marked and sent as its latest setting.
+    clapabi::PendingEventQueue pending_;
+    std::atomic<bool> lostValue_[kNumEngineParams];
+    std::atomic<bool> lostAny_{false};
+
+    ClapEditorHost* gui_ = nullptr;  // owned; made and freed in ClapGui.cpp
+};
+
+}  // namespace clapformat
+}  // namespace brisomel

@@ -1,0 +1,34 @@
+// What the LV2 plug-in, its UI, the Turtle generator and the tests agree on:
+// the URIs, the port layout and the files in the bundle.
+#pragma once
+
+#include <cstdint>
+
+#include "Parameters.h"
+
+namespace brisomel::lv2 {
+
+constexpr const char* kPluginUri = "urn:tessaly:brisomel";
+constexpr const char* kUiUri = "urn:tessaly:brisomel#ui";
+
+// Four audio inputs (in the order of the input convention), the stereo pair,
+// and one control input per engine setting in the table's order.  No latency
+// port: the decoder has none.
+enum PortIndex : uint32_t {
+    kInput1 = 0,
+    kInput2,
+    kInput3,
+    kInput4,
+    kOutputLeft,
+    kOutputRight,
+    kFirstControl,
+    kNumPorts = kFirstControl + kNumEngineParams
+};
+
+constexpr uint32_t kNumAudioInputs = 4;
+
+constexpr uint32_t controlPort(int32_t parameter) { return kFirstControl + static_cast<uint32_t>(parameter); }
+constexpr bool isControlPort(uint32_t port) { return port >= kFirstControl && port < kNumPorts; }
+constexpr int32_t parameterOfPort(uint32_t port) { return static_cast<int32_t>(port - kFirstControl); }
+
+}  // namespace brisomel::lv2

@@ -1,0 +1,67 @@
+// The edit controller ("Component Controller Class"): the parameters as the
+// host lists, names and converts them, their current normalised values, the
+// component state taken over from the processor, and the editor view.
+#pragma once
+
+#include <atomic>
+
+#include "EditController.h"
+#include "Parameters.h"
+#include "Vst3Interfaces.h"
+
+namespace brisomel::vst3format {
+
+class Controller final : public vst3::IEditController, public EditController {
+public:
+    Controller();
+    static vst3::FUnknown* create();
+
+    // FUnknown
+    vst3::tresult queryInterface(const char* iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // IPluginBase
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult terminate() override;
+
+    // IEditController
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    vst3::tresult setState(vst3::IBStream* state) override;
+    vst3::tresult getState(vst3::IBStream* state) override;
+    int32_t getParameterCount() override;
+    vst3::tresult getParameterInfo(int32_t index, vst3::ParameterInfo& info) override;
+    vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue normalized,
+                                        vst3::String128 text) override;
+    vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* text, vst3::ParamValue& normalized) override;
+    vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue normalized) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plain) override;
+    vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue normalized) override;
+    vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+    vst3::IPlugView* createView(vst3::FIDString name) override;
+
+    // EditController, for the editor: a user's edits are stored and told
+    // to the host's handler; texts and values are the controller's own.
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalised) override;
+    void endEdit(int32_t index) override;
+    void displayText(int32_t index, float normalised, char* text, size_t size) override;
+    float value(int32_t index) override;
+    // The host context given to initialize (null before or after), for the
+    // view's run loop where the frame has none.
+    vst3::FUnknown* hostContext() const { return context_; }
+
+private:
+    ~Controller();
+    void releaseHost();
+
+    std::atomic<uint32_t> references_{1};
+    // Normalised values; hosts read some controller methods from their
+    // audio thread too, so each is atomic.
+    std::atomic<double> values_[kNumEngineParams];
+    vst3::IComponentHandler* handler_ = nullptr;
+    vst3::FUnknown* context_ = nullptr;
+};
+
+}  // namespace brisomel::vst3format

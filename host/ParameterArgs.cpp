@@ -1,0 +1,145 @@
+// Parsing and applying --set and --set-text.
+#include "ParameterArgs.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
+
+namespace hostcmd {
+
+namespace {
+
+using hostplug::printable;
+
+bool bareNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0';
+}
+
+bool wholeNumber(const std::string& text, long long& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != text.c_str() && *end == '\0';
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Picks the one index in `found`; several are ambiguous.
+bool single(const std::vector<int32_t>& found, const std::string& key, int32_t& index, std::string& problem) {
+    if (found.size() == 1) {
+        index = found[0];
+        return true;
+    }
+    if (found.size() > 1) {
+        std::string list;
+        for (std::size_t i = 0; i < found.size() && i < 8; ++i) list += (i ? ", " : "") + std::to_string(found[i]);
+        problem = "parameter name '" + printable(key) + "' is ambiguous (parameters " + list + "); give the index";
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseAssignment(const std::string& argument, bool asText, Assignment& out, std::string& problem) {
+    const std::size_t eq = argument.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        problem = "bad " + std::string(asText ? "--set-text" : "--set") + " '" + printable(argument) +
+                  "' (expected NAME=VALUE or INDEX=VALUE)";
+        return false;
+    }
+    out = Assignment{};
+    out.key = argument.substr(0, eq);
+    out.text = argument.substr(eq + 1);
+    double v = 0.0;
+    if (!asText && bareNumber(out.text, v)) {
+        if (!std::isfinite(v) || v < 0.0 || v > 1.0) {
+            problem = "bad value '" + printable(out.text) + "' for parameter '" + printable(out.key) +
+                      "' (a bare number is a normalised value 0..1; in the parameter's own units write its unit, "
+                      "as in 90°, or use --set-text)";
+            return false;
+        }
+        out.normalised = true;
+        out.value = v;
+    } else if (out.text.empty()) {
+        problem = "no value for parameter '" + printable(out.key) + "'";
+        return false;
+    }
+    return true;
+}
+
+bool findParameter(hostplug::HostedPlugin& plugin, const std::string& key, int32_t& index, std::string& problem) {
+    problem.clear();
+    const int32_t count = plugin.parameterCount();
+    long long n = 0;
+    if (wholeNumber(key, n)) {
+        if (n < 0 || n >= count) {
+            problem = "parameter index " + std::to_string(n) + " is out of range (the plug-in has " +
+                      std::to_string(count) + " parameters, 0.." + std::to_string(count - 1) + ")";
+            return false;
+        }
+        index = static_cast<int32_t>(n);
+        return true;
+    }
+    std::vector<int32_t> exact, folded;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name = plugin.parameterName(i);
+        if (name == key) exact.push_back(i);
+        else if (sameIgnoringCase(name, key)) folded.push_back(i);
+    }
+    if (single(exact, key, index, problem) || !problem.empty()) return problem.empty();
+    if (single(folded, key, index, problem) || !problem.empty()) return problem.empty();
+    // Names that follow the value: the name at either end of the range.
+    std::vector<int32_t> ends;
+    if (count <= 1024) {
+        for (int32_t i = 0; i < count; ++i) {
+            const double was = plugin.parameterValue(i);
+            plugin.setParameter(i, 0.0);
+            const std::string low = plugin.parameterName(i);
+            plugin.setParameter(i, 1.0);
+            const std::string high = plugin.parameterName(i);
+            plugin.setParameter(i, was);
+            if (sameIgnoringCase(low, key) || sameIgnoringCase(high, key)) ends.push_back(i);
+        }
+    }
+    if (single(ends, key, index, problem) || !problem.empty()) return problem.empty();
+    std::string names;
+    for (int32_t i = 0; i < count && i < 200; ++i)
+        names += (i ? ", \"" : "\"") + printable(plugin.parameterName(i)) + "\"";
+    if (count > 200) names += ", ...";
+    problem = "unknown parameter name '" + printable(key) + "' (the plug-in's names: " + names +
+              "; case does not matter; or give an index)";
+    return false;
+}
+
+bool applyAssignment(hostplug::HostedPlugin& plugin, const Assignment& a, std::string& problem) {
+    int32_t index = 0;
+    if (!findParameter(plugin, a.key, index, problem)) return false;
+    if (a.normalised) {
+        if (!plugin.setParameter(index, a.value)) {
+            problem = "the plug-in did not take the value " + printable(a.text) + " for '" + printable(a.key) + "'";
+            return false;
+        }
+        return true;
+    }
+    if (!plugin.setParameterText(index, a.text)) {
+        problem = "bad value '" + printable(a.text) + "' for parameter '" + printable(a.key) +
+                  "': the plug-in did not read it as a value (it may not read values from text at all; a bare "
+                  "number 0..1 is a normalised value)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hostcmd

@@ -1,0 +1,388 @@
+// The newer formats' editor, offscreen, over a recording controller: its
+// pictures at scale 1 and 2 against committed references, the response
+// view's data against the core on its own, the input-convention switch, the
+// labels in real units, scaled coordinates, and following the host.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <string>
+
+#include "Decoder.h"
+#include "PluginEditorHarness.h"
+
+using namespace VSTGUI;
+using brisomel::PluginEditor;
+using brisomel::ResponseView;
+using editortest::EditCall;
+using editortest::PluginEditorUnderTest;
+
+namespace {
+
+const std::string kOutput = BRISOMEL_TEST_OUTPUT_DIR;
+
+// Pixels of a surface that differ from a PNG; -1 when it does not load or the size differs.
+long differingPixels(cairo_surface_t* image, const std::string& path) {
+    cairo_surface_t* reference = cairo_image_surface_create_from_png(path.c_str());
+    long count = -1;
+    if (cairo_surface_status(reference) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(reference) == cairo_image_surface_get_width(image) &&
+        cairo_image_surface_get_height(reference) == cairo_image_surface_get_height(image)) {
+        count = 0;
+        const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                 y * cairo_image_surface_get_stride(image))[x];
+                const auto b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                                 y * cairo_image_surface_get_stride(reference))[x];
+                if ((a & 0xFFFFFFu) != (b & 0xFFFFFFu)) ++count;
+            }
+    }
+    cairo_surface_destroy(reference);
+    return count;
+}
+
+// The core on its own: a unit plane wave from `azimuth` through a Decoder
+// with the settings in real units.
+struct Levels {
+    double left, right;
+};
+Levels coreLevels(const Decoder& settings, double azimuth) {
+    Decoder d = settings;
+    const double a = azimuth / 180.0 * 3.141592653589793;
+    double W = 0.70710678118654752, X = std::cos(a), Y = std::sin(a), Z = 0;
+    d.outputL = d.outputR = 0;
+    d.stereoDecoder(W, X, Y, Z);
+    return {d.outputL, d.outputR};
+}
+
+// The view's point for an azimuth (points one a degree from -180).
+size_t pointOf(double azimuth) {
+    double a = std::fmod(azimuth + 180.0, 360.0);
+    if (a < 0) a += 360.0;
+    return static_cast<size_t>(std::lround(a)) % 360;
+}
+
+}  // namespace
+
+TEST(PluginEditor, DefaultPictureMatchesTheReference) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    EXPECT_EQ(t.editor.width(), 600);
+    EXPECT_EQ(t.editor.height(), 600);
+    ASSERT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-default.png"));
+    EXPECT_EQ(differingPixels(t.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-default.png"), 0)
+        << kOutput << "/plugin-editor-default.png";
+    // The VST 2.4 panels are where the VST 2.4 editor has them, the switch and view besides.
+    EXPECT_EQ(t.frame()->getNbViews(), 33 + 4 + 1);
+    EXPECT_EQ(t.editor.panels().control(brisomel::kRotate)->getViewSize(), CRect(50, 50, 110, 110));
+    EXPECT_EQ(t.editor.panels().control(brisomel::kMode)->getViewSize(), CRect(50, 505, 110, 565));
+    EXPECT_EQ(t.editor.panels().control(brisomel::kInputConvention)->getViewSize(), PluginEditor::conventionSwitchRect());
+    EXPECT_TRUE(t.controller.calls.empty());
+}
+
+TEST(PluginEditor, ScaleTwoIsTwiceTheSizeDrawnFromTheTwiceSizeArt) {
+    PluginEditorUnderTest t;
+    t.editor.setScale(2);
+    EXPECT_EQ(t.editor.width(), 1200);
+    EXPECT_EQ(t.editor.height(), 1200);
+    ASSERT_TRUE(t.editor.openOffscreen());
+    EXPECT_EQ(t.frame()->getWidth(), 1200);
+    EXPECT_EQ(t.frame()->getHeight(), 1200);
+    ASSERT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-scale2.png"));
+    EXPECT_EQ(differingPixels(t.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-scale2.png"), 0)
+        << kOutput << "/plugin-editor-scale2.png";
+    // The Rotate knob's device pixels are frame 50 of the @2x strip, one to one over white.
+    cairo_surface_t* strip =
+        cairo_image_surface_create_from_png((std::string(BRISOMEL_PLUGIN_IMAGES_DIR) + "/360_knob@2x.png").c_str());
+    ASSERT_EQ(cairo_surface_status(strip), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(strip), 120);
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 120);
+    cairo_t* cr = cairo_create(expected);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, strip, 0, -120.0 * 50);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    int wrong = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
+                                                                    y * cairo_image_surface_get_stride(expected))[x];
+            if (t.frame()->getPixel(100 + x, 100 + y) != (want & 0xFFFFFFu)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    cairo_surface_destroy(expected);
+    cairo_surface_destroy(strip);
+}
+
+TEST(PluginEditor, AtScaleTwoAClickAtTwiceTheCoordinatesHitsTheSameControl) {
+    struct Case {
+        double x, y;  // in the 600 × 600 layout
+        int32_t index;
+        float value;
+        const char* text;
+    } cases[] = {
+        {95, 535, brisomel::kMode, 1.0f, "MS"},
+        {345, 80, brisomel::kInputConvention, 1.0f, "FuMa"},
+        {380 + 45 + 7, 80, brisomel::kZoomMethod, 1.0f, "Focus"},
+    };
+    for (double scale : {1.0, 2.0, 3.0}) {
+        PluginEditorUnderTest t;
+        t.editor.setScale(scale);
+        ASSERT_TRUE(t.editor.openOffscreen());
+        for (const Case& c : cases) {
+            t.controller.calls.clear();
+            t.clickDevice(c.x * scale, c.y * scale);
+            EXPECT_EQ(t.controller.calls, (std::vector<EditCall>{{"begin", c.index, 0}, {"perform", c.index, c.value},
+                                                                 {"end", c.index, 0}}))
+                << c.text << " at scale " << scale;
+            EXPECT_EQ(t.label(c.index), c.text) << scale;
+        }
+    }
+}
+
+TEST(PluginEditor, TheInputConventionSwitchEditsThroughTheSamePath) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    EXPECT_EQ(t.label(brisomel::kInputConvention), "ambiX");
+    t.clickDevice(345, 80);  // the right column: FuMa
+    EXPECT_EQ(t.controller.calls,
+              (std::vector<EditCall>{{"begin", 10, 0}, {"perform", 10, 1.0f}, {"end", 10, 0}}));
+    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0f);
+    EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
+    // A double click is two clicks on the column; Ctrl-click selects the first.
+    t.controller.calls.clear();
+    t.clickDevice(345, 80, kLButton | kDoubleClick);
+    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0f);
+    t.clickDevice(345, 80, kLButton | kControl);
+    EXPECT_EQ(t.label(brisomel::kInputConvention), "ambiX");
+    // The convention changes how the channels are read, not the sound field: the curves stay.
+    EXPECT_EQ(t.editor.responseView()->computeCount(), 1u);
+}
+
+TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    const char* defaults[] = {"XY", "45.0°", "Cardioid", "0.0°", "0.0°", "0.0°", "0.0", "Dominance", "0.00 dB", "0.00 dB",
+                              "ambiX"};
+    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) EXPECT_EQ(t.label(i), defaults[i]) << i;
+    t.controller.hostSets(brisomel::kRotate, 0.75f);
+    t.controller.hostSets(brisomel::kRearVerb, 0.25f);
+    t.editor.idle();
+    EXPECT_EQ(t.label(brisomel::kRotate), "-90.0°");
+    EXPECT_EQ(t.label(brisomel::kRearVerb), "6.00 dB");
+    // No text on screen carries a unit twice, and no caption carries one at all.
+    for (int32_t v = 0; v < t.frame()->getNbViews(); ++v) {
+        auto* label = dynamic_cast<CTextLabel*>(t.frame()->getView(v));
+        if (!label) continue;
+        const std::string& text = label->getText();
+        for (const std::string unit : {"°", "dB"}) {
+            const size_t first = text.find(unit);
+            EXPECT_TRUE(first == std::string::npos || text.find(unit, first + 1) == std::string::npos) << text;
+        }
+    }
+    for (const char* caption : {"Rotate", "Width", "RearVerb", "Convention", "Zoom"}) {
+        bool found = false;
+        for (int32_t v = 0; v < t.frame()->getNbViews(); ++v)
+            if (auto* label = dynamic_cast<CTextLabel*>(t.frame()->getView(v)))
+                found = found || label->getText() == caption;
+        EXPECT_TRUE(found) << caption;
+    }
+}
+
+TEST(PluginEditor, AtTheDefaultsTheViewShowsTheCardioidPairAtPlusMinus45) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    const brisomel::ResponseCurves& c = t.editor.responseView()->curves();
+    ASSERT_EQ(c.azimuth.size(), 360u);  // one point a degree
+    EXPECT_DOUBLE_EQ(c.azimuth[pointOf(45)], 45.0);
+    // Each output's most pickup, 1 (0 dB), on its microphone's axis; the cardioid's null opposite.
+    size_t loudestLeft = 0, loudestRight = 0;
+    for (size_t i = 0; i < 360; ++i) {
+        if (c.left[i] > c.left[loudestLeft]) loudestLeft = i;
+        if (c.right[i] > c.right[loudestRight]) loudestRight = i;
+    }
+    EXPECT_DOUBLE_EQ(c.azimuth[loudestLeft], 45.0);
+    EXPECT_DOUBLE_EQ(c.azimuth[loudestRight], -45.0);
+    EXPECT_NEAR(c.left[pointOf(45)], 1.0, 1e-12);
+    EXPECT_NEAR(c.right[pointOf(-45)], 1.0, 1e-12);
+    EXPECT_NEAR(c.left[pointOf(-135)], 0.0, 1e-12);
+    EXPECT_NEAR(c.right[pointOf(135)], 0.0, 1e-12);
+    EXPECT_TRUE(c.frontOnPlane);
+    EXPECT_DOUBLE_EQ(c.frontAzimuth, 0.0);
+    EXPECT_EQ(t.editor.responseView()->topDb(), 0.0);
+}
+
+// The view's levels at 0°, 90°, 180° and -90° against a Decoder run on its
+// own, for each zoom method with both feeds on, in both modes.
+TEST(PluginEditor, ViewDataIsTheCoresResponse) {
+    struct Case {
+        const char* what;
+        float zoomMethod;
+        float mode;
+    } cases[] = {
+        {"dominance XY", 0.0f, 0.0f},    {"press XY", 1.0f / 3, 0.0f}, {"push XY", 2.0f / 3, 0.0f},
+        {"focus XY", 1.0f, 0.0f},        {"dominance MS", 0.0f, 1.0f}, {"press MS", 1.0f / 3, 1.0f},
+        {"push MS", 2.0f / 3, 1.0f},     {"focus MS", 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        PluginEditorUnderTest t;
+        ASSERT_TRUE(t.editor.openOffscreen());
+        // Normalised, as a host sends them ...
+        t.controller.hostSets(brisomel::kMode, c.mode);
+        t.controller.hostSets(brisomel::kWidth, 0.75f);
+        t.controller.hostSets(brisomel::kPattern, 0.25f);
+        t.controller.hostSets(brisomel::kRotate, 0.375f);
+        t.controller.hostSets(brisomel::kTilt, 0.5625f);
+        t.controller.hostSets(brisomel::kTumble, 0.4375f);
+        t.controller.hostSets(brisomel::kZoom, 0.75f);
+        t.controller.hostSets(brisomel::kZoomMethod, c.zoomMethod);
+        t.controller.hostSets(brisomel::kRearVerb, 0.5f);
+        t.controller.hostSets(brisomel::kHiVerb, 0.25f);
+        t.editor.idle();
+        // ... and the same settings in real units, written out here.
+        Decoder d{};
+        d.Mode = c.mode > 0.5f ? 1 : 0;
+        d.Width = 67.5;
+        d.Pattern = 0.25;
+        d.Rotate = 45.0;
+        d.Tilt = -22.5;
+        d.Tumble = 22.5;
+        d.Zoom = 50.0;
+        d.ZoomMethod = static_cast<int>(std::lround(c.zoomMethod * 3));
+        d.RearVerb = 12.0;
+        d.HiVerb = 6.0;
+        const brisomel::ResponseCurves& curves = t.editor.responseView()->curves();
+        for (double azimuth : {0.0, 90.0, 180.0, -90.0}) {
+            const Levels want = coreLevels(d, azimuth);
+            const size_t i = pointOf(azimuth);
+            EXPECT_NEAR(std::fabs(std::fabs(curves.azimuth[i]) - std::fabs(azimuth)), 0.0, 1e-12) << c.what;
+            EXPECT_NEAR(curves.left[i], want.left, 1e-12) << c.what << " L at " << azimuth;
+            EXPECT_NEAR(curves.right[i], want.right, 1e-12) << c.what << " R at " << azimuth;
+        }
+        // Both feeds count: without them the levels differ.
+        Decoder dry = d;
+        dry.RearVerb = dry.HiVerb = 0;
+        EXPECT_GT(std::fabs(coreLevels(dry, 180).left - curves.left[pointOf(180)]), 1e-3) << c.what;
+    }
+}
+
+TEST(PluginEditor, RotateMovesTheFrontMarkAndTheCurvesAndRedrawsTheView) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    ResponseView* view = t.editor.responseView();
+    ASSERT_NE(view, nullptr);
+    t.frame()->redrawInvalid();
+    const brisomel::ResponseCurves before = view->curves();
+    const uint64_t computed = view->computeCount();
+    // Nothing changed: nothing is computed or painted.
+    const uint64_t painted = t.frame()->getPaintCount();
+    for (int i = 0; i < 5; ++i) t.editor.idle();
+    EXPECT_EQ(view->computeCount(), computed);
+    EXPECT_EQ(t.frame()->getPaintCount(), painted);
+    cairo_surface_t* picture = cairo_surface_create_similar_image(t.frame()->getSurface(), CAIRO_FORMAT_RGB24, 600, 600);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_surface(cr, t.frame()->getSurface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+
+    t.controller.hostSets(brisomel::kRotate, 0.25f);  // +90°: the front turns to the left
+    t.editor.idle();
+    EXPECT_EQ(view->computeCount(), computed + 1);
+    const brisomel::ResponseCurves& after = view->curves();
+    EXPECT_DOUBLE_EQ(before.frontAzimuth, 0.0);
+    EXPECT_NEAR(after.frontAzimuth, 90.0, 1e-9);
+    // The field turned 90° to the left: the sound the left microphone now
+    // takes best came from 45° - 90° = -45° of the recording.
+    EXPECT_NEAR(after.left[pointOf(-45)], before.left[pointOf(45)], 1e-12);
+    EXPECT_NEAR(after.right[pointOf(-135)], before.right[pointOf(-45)], 1e-12);
+    EXPECT_GT(std::fabs(after.left[pointOf(45)] - before.left[pointOf(45)]), 0.1);
+    // The view was painted again: its pixels changed, the panels' did not.
+    const CRect area = view->getViewSize();
+    int changedInView = 0, changedOutside = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const uint32_t was = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) +
+                                                                   y * cairo_image_surface_get_stride(picture))[x] &
+                                 0xFFFFFFu;
+            const bool inside = area.pointInside(CPoint(x, y));
+            const bool inRotate = x >= 50 && x < 110 && y >= 50 && y < 128;
+            if (t.frame()->getPixel(x, y) != was) (inside ? changedInView : changedOutside) += inRotate ? 0 : 1;
+        }
+    EXPECT_GT(changedInView, 500);
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-rotate-90.png"));
+    cairo_surface_destroy(picture);
+    EXPECT_TRUE(t.controller.calls.empty());
+}
+
+TEST(PluginEditor, FollowsTheHostWithoutEditsAndReadsValuesOnlyAtIdle) {
+    PluginEditorUnderTest t;
+    ASSERT_TRUE(t.editor.openOffscreen());
+    t.controller.hostSets(brisomel::kRotate, 0.25f);
+    t.controller.hostSets(brisomel::kInputConvention, 1.0f);
+    const uint64_t reads = t.controller.valueReads;
+    EXPECT_EQ(t.label(brisomel::kRotate), "0.0°");
+    t.editor.idle();
+    EXPECT_EQ(t.controller.valueReads, reads + brisomel::kNumEngineParams);
+    EXPECT_EQ(t.label(brisomel::kRotate), "90.0°");
+    EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
+    auto* knob = dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate));
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->getDisplayedFrame(), 25);
+    EXPECT_TRUE(t.controller.calls.empty());
+}
+
+TEST(PluginEditor, OpenWithoutAWindowFailsAndLeavesNothing) {
+    PluginEditorUnderTest t;
+    EXPECT_FALSE(t.editor.open(0));
+    EXPECT_FALSE(t.editor.isOpen());
+    EXPECT_EQ(t.editor.connectionFd(), -1);
+    t.editor.idle();
+    ASSERT_TRUE(t.editor.openOffscreen());
+    EXPECT_EQ(t.editor.connectionFd(), -1);
+    // A new scale while open reopens at the new size.
+    t.editor.setScale(1.5);
+    ASSERT_TRUE(t.editor.isOpen());
+    EXPECT_EQ(t.frame()->getWidth(), 900);
+    EXPECT_EQ(t.editor.width(), 900);
+    t.editor.setScale(7);
+    EXPECT_EQ(t.editor.width(), 1800);
+    t.editor.setScale(std::nan(""));
+    EXPECT_EQ(t.editor.width(), 600);
+    t.editor.close();
+    EXPECT_FALSE(t.editor.writePNG(kOutput + "/never.png"));
+}
+
+TEST(PluginEditor, WithoutImagesItStillOpensAndWorks) {
+    PluginEditorUnderTest t("/nonexistent-brisomel-images");
+    ASSERT_TRUE(t.editor.openOffscreen());
+    EXPECT_EQ(t.frame()->getNbViews(), 38);
+    EXPECT_EQ(t.label(brisomel::kWidth), "45.0°");
+    t.controller.hostSets(brisomel::kRotate, 0.25f);
+    t.editor.idle();
+    EXPECT_NEAR(t.editor.responseView()->curves().frontAzimuth, 90.0, 1e-9);
+    EXPECT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-no-images.png"));
+}
+
+TEST(PluginEditor, StripsAreDecodedOnceAndSharedAmongOpenEditors) {
+    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+    {
+        PluginEditorUnderTest a, b, big;
+        ASSERT_TRUE(a.editor.openOffscreen());
+        ASSERT_TRUE(b.editor.openOffscreen());
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
+        EXPECT_EQ(a.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface(),
+                  b.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface());
+        big.editor.setScale(2);
+        ASSERT_TRUE(big.editor.openOffscreen());
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 14u);  // the 2x art besides
+        a.editor.close();
+        b.editor.close();
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
+    }
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+}

@@ -1,0 +1,307 @@
+// Brisomel.lv2 with its UI in jalv.gtk3, a real LV2 host, under the X server
+// of the test run and a JACK server of the test's own (dummy back end, started
+// here and stopped after).  The editor shows embedded in jalv's window, and a
+// click on the input-convention switch reaches the plug-in: with a signal on
+// W alone, each output is W * 0.5 while the input is read as ambiX (W at full
+// gain) and W * 0.7071 once it is read as W X Y Z.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Lv2TestSupport.h"
+#include "PluginEditor.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace lv2test;
+using usage::quote;
+using usage::run;
+
+// A program started with the test's environment plus `extra`, ended with
+// SIGTERM (then SIGKILL) when the object goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra, const fs::path& log) {
+        std::vector<std::string> env = extra;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        std::vector<char*> args, envp;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+    // Waits for the program to end by itself; false if it had to be stopped.
+    bool wait(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (running()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        if (!wait(std::chrono::seconds(5))) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+template <class Condition>
+bool waitFor(Condition&& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The X side: jalv's window by its title, the editor's window inside it, and
+// what the editor's window shows.
+class Display {
+public:
+    Display() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~Display() { xcb_disconnect(c_); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    bool ok() const { return !xcb_connection_has_error(c_); }
+
+    xcb_window_t windowNamed(const std::string& title) {
+        return find(root(), [&](xcb_window_t w) { return name(w) == title; });
+    }
+    // The innermost window of exactly this size under `top`.
+    xcb_window_t windowSized(xcb_window_t top, int width, int height) {
+        xcb_window_t found = XCB_NONE;
+        find(top, [&](xcb_window_t w) {
+            int wi = 0, he = 0;
+            if (size(w, wi, he) && wi == width && he == height) found = w;
+            return false;
+        });
+        return found;
+    }
+    bool size(xcb_window_t w, int& width, int& height) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        if (!g) return false;
+        width = g->width;
+        height = g->height;
+        free(g);
+        return true;
+    }
+    // Where the window's origin is on the screen.
+    bool screenPosition(xcb_window_t w, int& x, int& y) {
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr);
+        if (!t) return false;
+        x = t->dst_x;
+        y = t->dst_y;
+        free(t);
+        return true;
+    }
+    // The window's pixels (24-bit visuals, 32 bits a pixel).
+    bool snapshot(xcb_window_t w, usage::Picture& picture) {
+        int width = 0, height = 0;
+        if (!size(w, width, height)) return false;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, static_cast<uint16_t>(width),
+                              static_cast<uint16_t>(height), ~0u),
+            nullptr);
+        if (!image) return false;
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        const bool whole = static_cast<size_t>(xcb_get_image_data_length(image)) >= count * 4;
+        if (whole) {
+            picture.width = width;
+            picture.height = height;
+            picture.pixels.resize(count);
+            std::memcpy(picture.pixels.data(), xcb_get_image_data(image), count * 4);
+        }
+        free(image);
+        return whole;
+    }
+
+private:
+    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    std::string name(xcb_window_t w) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        if (!p) return "";
+        std::string s(static_cast<const char*>(xcb_get_property_value(p)),
+                      static_cast<size_t>(xcb_get_property_value_length(p)));
+        free(p);
+        return s;
+    }
+    template <class Match>
+    xcb_window_t find(xcb_window_t w, Match&& match) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        if (!tree) return XCB_NONE;
+        xcb_window_t found = XCB_NONE;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
+            if (match(children[i])) found = children[i];
+            else found = find(children[i], match);
+        }
+        free(tree);
+        return found;
+    }
+    xcb_connection_t* c_;
+};
+
+bool writePng(const usage::Picture& p, const fs::path& path) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
+    const int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                    &p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width)], static_cast<size_t>(p.width) * 4);
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+size_t differingPixels(const usage::Picture& a, const usage::Picture& b, const VSTGUI::CRect& r) {
+    size_t n = 0;
+    for (auto y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y)
+        for (auto x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x)
+            if (a.at(x, y) != b.at(x, y)) ++n;
+    return n;
+}
+
+TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    Display x;
+    ASSERT_TRUE(x.ok());
+    usage::ScratchDir dir("brisomel-lv2-jalv");
+    const std::string server = "brisomel-lv2-test-" + std::to_string(getpid());
+    const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_START_SERVER=1"};
+    const std::string jackPrefix = "JACK_DEFAULT_SERVER=" + quote(server) + " JACK_NO_START_SERVER=1 ";
+
+    Child jackd({"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"}, {},
+                dir / "jackd.log");
+    ASSERT_TRUE(jackd.started());
+    ASSERT_TRUE(waitFor([&] { return run(jackPrefix + "jack_lsp").status == 0; }, std::chrono::seconds(10)))
+        << usage::readText(dir / "jackd.log");
+
+    // A tone burst on W alone.
+    Child metro({"jack_metro", "-n", "metro", "-b", "300", "-A", "0.5", "-f", "700", "-D", "150"}, jackEnv,
+                dir / "metro.log");
+    std::vector<std::string> jalvEnv = jackEnv;
+    jalvEnv.push_back("LV2_PATH=" + std::string(BRISOMEL_LV2_DIR));
+    if (std::string(BRISOMEL_LV2_HOST_ENV) != "") {
+        std::istringstream words(BRISOMEL_LV2_HOST_ENV);
+        for (std::string w; words >> w;) jalvEnv.push_back(w);
+    }
+    Child jalv({"jalv.gtk3", "-x", "--jack-name", "brisomel", kPluginUri}, jalvEnv, dir / "jalv.log");
+    ASSERT_TRUE(metro.started() && jalv.started());
+
+    xcb_window_t top = XCB_NONE, editor = XCB_NONE;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            top = x.windowNamed("Brisomel Decoder");
+            if (top != XCB_NONE) editor = x.windowSized(top, 600, 600);
+            return editor != XCB_NONE && run(jackPrefix + "jack_lsp brisomel:out_left").output.find("out_left") !=
+                                             std::string::npos;
+        },
+        std::chrono::seconds(20)))
+        << usage::readText(dir / "jalv.log");
+    ASSERT_EQ(run(jackPrefix + "jack_connect metro:300_bpm brisomel:in_1").status, 0);
+
+    // Record W and both outputs while the switch is clicked.
+    const fs::path recording = dir / "recording.wav";
+    Child rec({"jack_rec", "-f", recording.string(), "-d", "3", "-b", "32", "metro:300_bpm", "brisomel:out_left",
+               "brisomel:out_right"},
+              jackEnv, dir / "rec.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+
+    usage::Picture before, after;
+    ASSERT_TRUE(x.snapshot(editor, before));
+    const VSTGUI::CRect sw = brisomel::PluginEditor::conventionSwitchRect();  // ambiX | FuMa
+    int originX = 0, originY = 0;
+    ASSERT_TRUE(x.screenPosition(editor, originX, originY));
+    // A real click through the X server (XTest), on the FuMa column.  (No
+    // --sync: it waits for a move, and the pointer may be there already.)
+    const auto clickX = originX + static_cast<int>(sw.left + 0.75 * (sw.right - sw.left));
+    const auto clickY = originY + static_cast<int>((sw.top + sw.bottom) / 2);
+    const usage::Outcome click =
+        run("xdotool mousemove " + std::to_string(clickX) + " " + std::to_string(clickY) + " sleep 0.1 click 1");
+    ASSERT_EQ(click.status, 0) << click.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x.snapshot(editor, after));
+    ASSERT_TRUE(rec.wait(std::chrono::seconds(10))) << usage::readText(dir / "rec.log");
+    jalv.stop();
+    metro.stop();
+    jackd.stop();
+
+    // The snapshots, kept beside the build for a look.
+    const fs::path kept = fs::path(BRISOMEL_BUILD_DIR) / "tests" / "lv2";
+    EXPECT_TRUE(writePng(before, kept / "jalv-editor.png"));
+    EXPECT_TRUE(writePng(after, kept / "jalv-editor-after-click.png"));
+    EXPECT_GT(usage::distinctColours(before), 100u) << "the editor drew its panels";
+    EXPECT_GT(differingPixels(before, after, sw), 100u) << "the switch moved";
+
+    // The plug-in's outputs against W, sample by sample.
+    usage::Sound sound;
+    ASSERT_TRUE(usage::readSound(recording, sound)) << usage::readText(dir / "rec.log");
+    ASSERT_EQ(sound.channels, 3);
+    size_t ambix = 0, fuma = 0, other = 0, lastAmbix = 0, firstFuma = sound.frames();
+    for (size_t i = 0; i < sound.frames(); ++i) {
+        const double w = sound.at(i, 0);
+        if (std::fabs(w) < 0.05) continue;
+        const double left = sound.at(i, 1) / w, right = sound.at(i, 2) / w;
+        if (std::fabs(left - 0.5) < 1e-3 && std::fabs(right - 0.5) < 1e-3) {
+            ++ambix;
+            lastAmbix = i;
+        } else if (std::fabs(left - 0.70710678) < 1e-3 && std::fabs(right - 0.70710678) < 1e-3) {
+            ++fuma;
+            firstFuma = std::min(firstFuma, i);
+        } else {
+            ++other;
+        }
+    }
+    EXPECT_GT(ambix, 1000u) << "before the click: ambiX";
+    EXPECT_GT(fuma, 1000u) << "after the click: W X Y Z";
+    // While jack_rec connects its ports, JACK may run it before jalv for a
+    // cycle, pairing an output block with the next input block.
+    EXPECT_LE(other, 2u * 256u);
+    EXPECT_LT(lastAmbix, firstFuma) << "one change, at the click";
+    if (HasFailure()) std::printf("jalv said:\n%s\n", usage::readText(dir / "jalv.log").c_str());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+-- Brisomel's VST 3 build in a headless Ardour session, run twice by
+-- tests/ardour/run-luasession.sh with SESSION_DIR, AMBIX_FILE and PHASE from
+-- the environment.  PHASE=create: a four-channel track with strict I/O plays
+-- an ambiX file of a 1 kHz source at the left into the plug-in, added with no
+-- pin changes; a changed value is saved with the session.  PHASE=reload (a
+-- new process, as a user reopening the session): the value is still there.
+local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
+local session_dir = os.getenv ("SESSION_DIR")
+local wav = T.read_wav (os.getenv ("AMBIX_FILE"))
+
+-- What a listener should get, stated on its own: a cardioid pair at ±45°
+-- (the defaults) hears a source at the left 15.3 dB louder on the left; at
+-- Width 30° (±30°) the lead is 20·log10(0.75 / 0.25) = 9.54 dB.
+local LEAD_DEFAULT = 15.31
+local LEAD_WIDTH_30 = 9.54
+local TOLERANCE = 0.05
+local NAMES = { "Mode", "Width", "Pattern", "Rotate", "Tilt", "Tumble", "Zoom", "Zoom Method",
+                "Rear Feed", "High Feed", "Input Convention" }
+
+local function near (a, b) return math.abs (a - b) <= TOLERANCE end
+local function silent (level) return level == -math.huge end
+local function show (what, l)
+	print (string.format ("%s: %.3f %.3f %.3f %.3f dB", what, l[1], l[2], l[3], l[4]))
+end
+
+T.start_engine ()
+
+if os.getenv ("PHASE") == "reload" then
+	load_session (session_dir, "brisomel")
+	local track = Session:route_by_name ("Ambi")
+	T.check (not track:isnil (), "the reloaded session has the track")
+	local player = T.processor (track, "Brisomel Test Player")
+	local plugin = T.processor (track, "Brisomel Decoder")
+	local streams = T.processor (track, "Brisomel Test Meter")
+	T.check (player and plugin and streams, "the reloaded track has the player, the plug-in and the meter")
+	T.load_player (player, wav)
+	local width = ARDOUR.LuaAPI.get_plugin_insert_param (plugin:to_insert (), 1, false)
+	print ("Width after the reload: " .. tostring (width))
+	T.check (near (width, 30), "Width is still 30° after the reload")
+	local r = T.measure (streams, 1.0)
+	show ("streams after the reload", r)
+	T.check (near (r[1] - r[2], LEAD_WIDTH_30), "the reloaded plug-in decodes at Width 30°")
+	close_session ()
+	print ("DONE")
+	return
+end
+
+create_session (session_dir, "brisomel", 48000)
+local info = T.find_plugin (ARDOUR.PluginType.VST3, "Brisomel Decoder")
+print ("plug-in: " .. info.name .. " " .. info.unique_id .. " " .. info.category)
+
+local tracks = Session:new_audio_track (4, 4, nil, 1, "Ambi", ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true)
+local track = tracks:front ()
+track:set_strict_io (true)
+T.check (track:strict_io (), "the track has strict I/O")
+T.check (track:n_inputs ():n_audio () == 4 and track:n_outputs ():n_audio () == 4, "the track has four inputs and four outputs")
+
+T.add_file_player (track, wav)
+local plugin = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, ARDOUR.PluginType.VST3, "")
+T.check (not plugin:isnil (), "Ardour makes an instance")
+T.check (track:add_processor_by_index (plugin, 1, nil, true) == 0, "the plug-in goes on the track")
+local insert = plugin:to_insert ()
+T.check (insert:natural_input_streams ():n_audio () == 4 and insert:natural_output_streams ():n_audio () == 2,
+         "the plug-in has four inputs and two outputs")
+T.check (insert:input_streams ():n_audio () == 4 and insert:output_streams ():n_audio () == 4,
+         "strict I/O keeps four streams through the insert")
+local streams = T.add_meter (track, 2)
+local outputs = T.add_output_probe (track)
+
+local list = T.parameters (plugin)
+T.check (#list == #NAMES, "Ardour lists " .. #NAMES .. " parameters")
+for i, p in ipairs (list) do
+	print (string.format ("parameter %d: %s [%g .. %g] default %g", p.port, p.name, p.lower, p.upper, p.normal))
+	T.check (p.name == NAMES[i], "parameter " .. i .. " is " .. NAMES[i])
+end
+
+-- The insert's four streams: left and right from the plug-in, the rest silent.
+local s = T.measure (streams, 1.0)
+show ("streams after the plug-in", s)
+T.check (near (s[1] - s[2], LEAD_DEFAULT), "the left stream leads by 15.3 dB")
+T.check (silent (s[3]) and silent (s[4]), "streams 3 and 4 are silent")
+
+-- The track's output ports.  Ardour's default panner for four streams on
+-- four outputs (VBAP) spreads the streams over the outputs; shown, not checked.
+show ("outputs through the default panner", T.measure (outputs, 1.0))
+track:panner_shell ():set_bypassed (true)
+local o = T.measure (outputs, 1.0)
+show ("outputs with the panner bypassed", o)
+T.check (near (o[1], s[1]) and near (o[2], s[2]), "outputs 1 and 2 carry left and right")
+T.check (near (o[1] - o[2], LEAD_DEFAULT), "the left output leads by 15.3 dB")
+T.check (silent (o[3]) and silent (o[4]), "outputs 3 and 4 are silent")
+
+-- A change that must survive a save and a reload.
+T.check (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 1, 30), "Width set to 30°")
+local w = T.measure (streams, 1.0)
+show ("streams at Width 30°", w)
+T.check (near (w[1] - w[2], LEAD_WIDTH_30), "at Width 30° the left leads by 9.54 dB")
+-- Rotate, Tilt and Tumble map normalised 0..1 to +180°..-180°, as the VST 2.4
+-- build does; Ardour takes the range as lower 180, upper -180.
+print ("Rotate set to 90° through Ardour's Lua API: " .. tostring (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 3, 90)))
+
+Session:save_state ("", false, false, false, false, false)
+close_session ()
+
+print ("DONE")
