@@ -54,7 +54,6 @@ public:
 
 private:
     friend struct PluginCalls;
-    friend struct GuiCalls;
 
     bool init();
     bool activate(double rate, uint32_t minFrames, uint32_t maxFrames);

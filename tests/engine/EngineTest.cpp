@@ -13,13 +13,16 @@
 #include "DecoderEngine.h"
 #include "ExactFloat.h"
 #include "Parameters.h"
+#include "ReferenceModel.h"
 
 using namespace brisomel;
 using brisomel_test::bitsOf;
+using brisomel_test::Convention;
+using brisomel_test::decoderWithSettings;
+using brisomel_test::kOneOverRoot2;
+using brisomel_test::referenceFrame;
 
 namespace {
-
-constexpr double kOneOverRoot2 = 0.70710678118654752440;  // rounds to the double nearest 1/sqrt(2)
 
 struct Settings {
     const char* what;
@@ -37,21 +40,6 @@ const Settings kSettings[] = {
 
 void apply(DecoderEngine& engine, const Settings& s) {
     for (int32_t i = 0; i < kNumParams; ++i) engine.setSetting(i, s.values[i]);
-}
-
-Decoder decoderFor(const Settings& s) {
-    Decoder d{};
-    d.Mode = static_cast<int>(s.values[kMode]);
-    d.Width = s.values[kWidth];
-    d.Pattern = s.values[kPattern];
-    d.Rotate = s.values[kRotate];
-    d.Tilt = s.values[kTilt];
-    d.Tumble = s.values[kTumble];
-    d.Zoom = s.values[kZoom];
-    d.ZoomMethod = static_cast<int>(s.values[kZoomMethod]);
-    d.RearVerb = s.values[kRearVerb];
-    d.HiVerb = s.values[kHiVerb];
-    return d;
 }
 
 struct Block {
@@ -98,24 +86,14 @@ TEST_P(EngineAgainstChain, EveryFrameIsTheChainsOwn) {
         }
         ASSERT_EQ(done, frames);
 
-        Decoder reference = decoderFor(s);
+        Decoder reference = decoderWithSettings(s.values);
+        const Convention reading = convention == InputConvention::Ambix ? Convention::Ambix : Convention::Wxyz;
         for (int i = 0; i < frames; ++i) {
-            double W, X, Y, Z;
-            if (convention == InputConvention::Ambix) {
-                W = static_cast<double>(in.channels[0][i]) * kOneOverRoot2;
-                Y = in.channels[1][i];
-                Z = in.channels[2][i];
-                X = in.channels[3][i];
-            } else {
-                W = in.channels[0][i];
-                X = in.channels[1][i];
-                Y = in.channels[2][i];
-                Z = in.channels[3][i];
-            }
-            reference.stereoDecoder(W, X, Y, Z);
-            ASSERT_EQ(bitsOf(left[i]), bitsOf(static_cast<float>(reference.outputL)))
+            float l = 0.0f, r = 0.0f;
+            referenceFrame(reference, reading, in.pointers(), static_cast<std::size_t>(i), l, r);
+            ASSERT_EQ(bitsOf(left[i]), bitsOf(l))
                 << s.what << (convention == InputConvention::Ambix ? " ambiX" : " FuMa") << " frame " << i;
-            ASSERT_EQ(bitsOf(right[i]), bitsOf(static_cast<float>(reference.outputR))) << s.what << " frame " << i;
+            ASSERT_EQ(bitsOf(right[i]), bitsOf(r)) << s.what << " frame " << i;
         }
     }
 }
@@ -184,12 +162,12 @@ TEST(Engine, ASettingChangedBetweenCallsAppliesFromTheNextCallsFirstFrame) {
     const float* second[4] = {p[0] + 64, p[1] + 64, p[2] + 64, p[3] + 64};
     engine.process(second, left.data() + 64, right.data() + 64, 64);
 
-    Decoder reference = decoderFor(kSettings[0]);
+    Decoder reference = decoderWithSettings(kSettings[0].values);
     for (int i = 0; i < 128; ++i) {
         if (i == 64) reference.Rotate = 90.0;
-        double W = in.channels[0][i], X = in.channels[1][i], Y = in.channels[2][i], Z = in.channels[3][i];
-        reference.stereoDecoder(W, X, Y, Z);
-        ASSERT_EQ(bitsOf(left[i]), bitsOf(static_cast<float>(reference.outputL))) << "frame " << i;
+        float l = 0.0f, r = 0.0f;
+        referenceFrame(reference, Convention::Wxyz, p, static_cast<std::size_t>(i), l, r);
+        ASSERT_EQ(bitsOf(left[i]), bitsOf(l)) << "frame " << i;
     }
 }
 

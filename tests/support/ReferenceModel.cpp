@@ -14,6 +14,40 @@ ReferenceModel::ReferenceModel() : decoder_{} {
     decoder_.RearVerb = decoder_.HiVerb = 0.0;
 }
 
+void referenceFrame(Decoder& decoder, Convention convention, const float* const* inputs, std::size_t i, float& left,
+                    float& right) {
+    double W, X, Y, Z;
+    if (convention == Convention::Ambix) {
+        W = static_cast<double>(inputs[0][i]) * kOneOverRoot2;
+        Y = inputs[1][i];
+        Z = inputs[2][i];
+        X = inputs[3][i];
+    } else {
+        W = inputs[0][i];
+        X = inputs[1][i];
+        Y = inputs[2][i];
+        Z = inputs[3][i];
+    }
+    decoder.stereoDecoder(W, X, Y, Z);
+    left = static_cast<float>(decoder.outputL);
+    right = static_cast<float>(decoder.outputR);
+}
+
+Decoder decoderWithSettings(const double (&settings)[kFullParams]) {
+    Decoder d{};
+    d.Mode = static_cast<int>(settings[0]);
+    d.Width = settings[1];
+    d.Pattern = settings[2];
+    d.Rotate = settings[3];
+    d.Tilt = settings[4];
+    d.Tumble = settings[5];
+    d.Zoom = settings[6];
+    d.ZoomMethod = static_cast<int>(settings[7]);
+    d.RearVerb = settings[8];
+    d.HiVerb = settings[9];
+    return d;
+}
+
 void applyParameter(Decoder& decoder, int32_t index, float value) {
     const double v = value;
     switch (index) {
@@ -47,15 +81,8 @@ void ReferenceModel::set(int32_t index, float value) {
 }
 
 void ReferenceModel::render(const float* const* inputs, float* left, float* right, int32_t frames) {
-    for (int32_t i = 0; i < frames; ++i) {
-        double W = inputs[0][i];
-        double X = inputs[1][i];
-        double Y = inputs[2][i];
-        double Z = inputs[3][i];
-        decoder_.stereoDecoder(W, X, Y, Z);
-        left[i] = static_cast<float>(decoder_.outputL);
-        right[i] = static_cast<float>(decoder_.outputR);
-    }
+    for (int32_t i = 0; i < frames; ++i)
+        referenceFrame(decoder_, Convention::Wxyz, inputs, static_cast<std::size_t>(i), left[i], right[i]);
 }
 
 }  // namespace brisomel_test

@@ -5,6 +5,7 @@
 // and by the fuzz targets alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Decoder.h"
@@ -12,6 +13,22 @@
 #include "PluginShape.h"
 
 namespace brisomel_test {
+
+// The two input conventions hosts hand over: W X Y Z with W at 1/sqrt2 (the
+// VST 2.4 plug-in's), and ambiX (ACN order W Y Z X, SN3D: W at full gain).
+enum class Convention { Wxyz, Ambix };
+
+// The double nearest to 1/sqrt(2): ambiX's W times this, in double, is the chain's W.
+constexpr double kOneOverRoot2 = 0.70710678118654752440;
+
+// What the chain gives for frame `i` of the four `inputs` in `convention`,
+// rounded to float: for ambiX, (W x 1/sqrt2 in double, X, Y, Z).
+void referenceFrame(Decoder& decoder, Convention convention, const float* const* inputs, std::size_t i, float& left,
+                    float& right);
+
+// A decoder with the ten settings in their own units, in parameter order
+// (Mode, Width, Pattern, Rotate, Tilt, Tumble, Zoom, ZoomMethod, RearVerb, HiVerb).
+Decoder decoderWithSettings(const double (&settings)[kFullParams]);
 
 // The setting parameter `index` (0..9; others change nothing) takes for the
 // normalised `value`.

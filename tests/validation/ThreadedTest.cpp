@@ -1,17 +1,20 @@
 // Threads as hosts use them: eight instances processing at once on their own
 // threads with the results of one instance alone; one thread setting
-// parameters (awkward ones too) while another processes and a third reads
-// names, labels and display texts; and the editor opened and closed while
-// audio runs.  Built with ThreadSanitizer these must report nothing.
+// parameters (values in range on noise, whose output must stay finite, and
+// awkward indices and values on mixed input) while another processes and a
+// third reads names, labels and display texts; and the editor opened and
+// closed while audio runs.  Built with ThreadSanitizer these must report nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ValidationSupport.h"
@@ -133,8 +136,27 @@ TEST_P(Threads, EightInstancesAtOnceMatchOneAlone) {
 // One thread sets parameters, one processes, one reads every text; the
 // texts must always be whole and bounded, the untouched outputs untouched,
 // and once all stops the audio is what the last values give.
-TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
-    const PluginKind kind = GetParam();
+INSTANTIATE_TEST_SUITE_P(Validation, Threads, ::testing::ValuesIn(bothPlugins()),
+                         [](const ::testing::TestParamInfo<PluginKind>& param) { return kindName(param.param); });
+
+// What the setter sends and what the audio thread processes meanwhile.
+struct Storm {
+    const char* name;
+    bool awkward;   // indices outside the range and awkward values among the moves
+    Signal signal;  // the audio processed meanwhile
+};
+const Storm kStorms[] = {
+    {"AwkwardValuesOnMixedInput", true, Signal::Mixed},
+    // Values in 0..1 on noise: every output sample of the full plug-in stays finite.
+    {"ValuesInRangeOnNoise", false, Signal::Noise},
+};
+void PrintTo(const Storm& storm, std::ostream* os) { *os << storm.name; }
+
+using StormParam = std::tuple<PluginKind, Storm>;
+class ParameterStorms : public ::testing::TestWithParam<StormParam> {};
+
+TEST_P(ParameterStorms, ParametersWhileProcessingWhileReadingTexts) {
+    const auto& [kind, storm] = GetParam();
     Plugin plugin(kind);
     plugin.instance().start(44100.0, 512);
     const int32_t params = plugin.effect()->numParams;
@@ -143,6 +165,11 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
     std::vector<std::pair<int32_t, float>> moves;
     Random random(99);
     for (int n = 0; n < 20000; ++n) {
+        if (!storm.awkward) {
+            const int32_t index = random.below(kFullParams);
+            moves.emplace_back(index, random.unit());
+            continue;
+        }
         const auto& values = awkwardValues();
         const int32_t index = random.below(6) == 0 ? awkwardIndices()[static_cast<std::size_t>(random.below(17))]
                                                    : random.below(kFullParams);
@@ -189,10 +216,11 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
     });
     std::thread processor([&] {
         ChannelSet input(512);
-        fillSignal(input, Signal::Mixed, 5);
+        fillSignal(input, storm.signal, 5);
         ChannelSet out(512);
         Random sizes(3);
-        while (!settingDone.load()) {
+        // At least 3000 blocks, and on until the setter stops.
+        for (int blocks = 0; blocks < 3000 || !settingDone.load(); ++blocks) {
             out.fillCanary();
             const int32_t frames = sizes.below(513);
             ChannelSet in = input;
@@ -203,6 +231,9 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
                 if (!kind.full && firstDifference(out.channel(c), input.channel(c), static_cast<std::size_t>(frames)) >= 0)
                     problems.add("channel " + std::to_string(c) + " not passed through");
             }
+            for (int c = 0; c < 2 && kind.full && !storm.awkward; ++c)
+                for (int32_t i = 0; i < frames; ++i)
+                    if (!std::isfinite(out.channel(c)[i])) problems.add("output " + std::to_string(c) + " not finite");
         }
     });
     setter.join();
@@ -219,8 +250,11 @@ TEST_P(Threads, ParametersWhileProcessingWhileReadingTexts) {
     EXPECT_EQ(checkAgainstModel(kind, model, input, renderThrough(plugin, input, {512}, false), false), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Validation, Threads, ::testing::ValuesIn(bothPlugins()),
-                         [](const ::testing::TestParamInfo<PluginKind>& param) { return kindName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Validation, ParameterStorms,
+                         ::testing::Combine(::testing::ValuesIn(bothPlugins()), ::testing::ValuesIn(kStorms)),
+                         [](const ::testing::TestParamInfo<StormParam>& param) {
+                             return kindName(std::get<0>(param.param)) + "_" + std::get<1>(param.param).name;
+                         });
 
 // The editor asked to open with parent 0 (refused: there is no window
 // system) and closed 200 times on the host's user thread, with idle calls
