@@ -2,6 +2,8 @@
 // the block processor run over each call.
 #include "DecoderEngine.h"
 
+#include <cstring>
+
 namespace brisomel {
 
 DecoderEngine::DecoderEngine(InputConvention convention) : convention_(static_cast<int32_t>(convention)) {
@@ -20,6 +22,10 @@ void DecoderEngine::setSetting(int32_t index, double value) {
         const ParameterInfo& info = parameterInfo(index);
         if (!(value >= 0.0 && value <= info.choiceCount - 1) || value != static_cast<int32_t>(value)) return;
     }
+    // A host that sends every value again before each block changes nothing:
+    // the audio thread is not asked to reload for the same bits.
+    double current = settings_[index].load(std::memory_order_relaxed);
+    if (std::memcmp(&current, &value, sizeof value) == 0) return;
     settings_[index].store(value, std::memory_order_relaxed);
     version_.fetch_add(1, std::memory_order_release);
 }
@@ -31,6 +37,7 @@ double DecoderEngine::setting(int32_t index) const {
 }
 
 void DecoderEngine::setInputConvention(InputConvention convention) {
+    if (convention_.load(std::memory_order_relaxed) == static_cast<int32_t>(convention)) return;
     convention_.store(static_cast<int32_t>(convention), std::memory_order_relaxed);
     version_.fetch_add(1, std::memory_order_release);
 }
