@@ -137,8 +137,12 @@ struct PluginCalls {
     static void flush(const Plugin* p, const InputEvents* in, const OutputEvents* out) {
         ClapDecoder* d = self(p);
         if (!d) return;
+        const double convention = d->engine_.setting(kInputConvention);
         d->applyInputEvents(in);
         d->sendPending(out);
+        // Inactive, this is the main thread: the host may hear of the input's
+        // new ambisonic description.
+        if (!d->active_.load()) d->settingsChangedOnMain(d->engine_.setting(kInputConvention) != convention);
     }
 
     // clap.audio-ports
