@@ -2,6 +2,8 @@
 // the block processor run over each call.
 #include "DecoderEngine.h"
 
+#include <cstring>
+
 namespace brisomel {
 
 DecoderEngine::DecoderEngine(InputConvention convention) : convention_(static_cast<int32_t>(convention)) {
@@ -20,6 +22,10 @@ void DecoderEngine::setSetting(int32_t index, double value) {
         const ParameterInfo& info = parameterInfo(index);
         if (!(value >= 0.0 && value <= info.choiceCount - 1) || value != static_cast<int32_t>(value)) return;
     }
+    // A host that sends every value again before each block changes nothing:
+    // the audio thread is not asked to reload for the same bits.
+    double current = settings_[index].load(std::memory_order_relaxed);
+    if (std::memcmp(&current, &value, sizeof value) == 0) return;
     settings_[index].store(value, std::memory_order_relaxed);
     version_.fetch_add(1, std::memory_order_release);
 }
@@ -31,6 +37,7 @@ double DecoderEngine::setting(int32_t index) const {
 }
 
 void DecoderEngine::setInputConvention(InputConvention convention) {
+    if (convention_.load(std::memory_order_relaxed) == static_cast<int32_t>(convention)) return;
     convention_.store(static_cast<int32_t>(convention), std::memory_order_relaxed);
     version_.fetch_add(1, std::memory_order_release);
 }
@@ -40,16 +47,7 @@ InputConvention DecoderEngine::inputConvention() const {
 }
 
 void DecoderEngine::loadSettings() {
-    decoder_.Mode = static_cast<int>(settings_[kMode].load(std::memory_order_relaxed));
-    decoder_.Width = settings_[kWidth].load(std::memory_order_relaxed);
-    decoder_.Pattern = settings_[kPattern].load(std::memory_order_relaxed);
-    decoder_.Rotate = settings_[kRotate].load(std::memory_order_relaxed);
-    decoder_.Tilt = settings_[kTilt].load(std::memory_order_relaxed);
-    decoder_.Tumble = settings_[kTumble].load(std::memory_order_relaxed);
-    decoder_.Zoom = settings_[kZoom].load(std::memory_order_relaxed);
-    decoder_.ZoomMethod = static_cast<int>(settings_[kZoomMethod].load(std::memory_order_relaxed));
-    decoder_.RearVerb = settings_[kRearVerb].load(std::memory_order_relaxed);
-    decoder_.HiVerb = settings_[kHiVerb].load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < kNumParams; ++i) storeSetting(decoder_, i, settings_[i].load(std::memory_order_relaxed));
 }
 
 void DecoderEngine::process(const float* const* inputs, float* left, float* right, int32_t frames) {

@@ -33,10 +33,16 @@ BRISOMEL_KERNEL_INLINE void store(const double& from, float* to) { *to = static_
 BRISOMEL_KERNEL_INLINE double lastLane(const Doubles& v) { return v[kLanes - 1]; }
 BRISOMEL_KERNEL_INLINE double lastLane(const double& v) { return v; }
 
-// One frame (or one vector of frames) through the chain, the chain's order.
+// The components of one frame (or one vector of frames).
+template <class T>
+struct Components {
+    T W, X, Y, Z;
+};
+
+// The field stages of the chain, in its order: inputs to components.
 template <class T, std::size_t Index>
-BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w, const float* x, const float* y,
-                                      const float* z, float* left, float* right, T& l, T& r) {
+BRISOMEL_KERNEL_INLINE Components<T> fieldStep(const ChainCoefficients& k, const float* w, const float* x,
+                                               const float* y, const float* z) {
     constexpr StageSet S = stageSetOf(Index);
     T W, X, Y, Z{};
     load(w, W);
@@ -55,14 +61,22 @@ BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w
         if constexpr (S.zoom == ZoomStage::Push) applyPush(k.zoomAngle, copy, X, Y, Z);
         if constexpr (S.zoom == ZoomStage::Focus) applyFocus(k.zoomAngle, copy, W, X, Y, Z);
     }
+    return {W, X, Y, Z};
+}
+
+// The decoder and its feeds: components to the two outputs.
+template <class T, std::size_t Index>
+BRISOMEL_KERNEL_INLINE void decodeStep(const ChainCoefficients& k, const Components<T>& c, float* left, float* right,
+                                       T& l, T& r) {
+    constexpr StageSet S = stageSetOf(Index);
     if constexpr (S.decode == DecodeStage::XY) {
-        applyXY(k.microphone, k.pattern, W, X, Y, l, r);
-        if constexpr (S.rear) addRearXY(k.rear, W, X, Y, l, r);
-        if constexpr (S.high) addHighXY(k.high, W, Y, Z, l, r);
+        applyXY(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
+        if constexpr (S.rear) addRearXY(k.rear, c.W, c.X, c.Y, l, r);
+        if constexpr (S.high) addHighXY(k.high, c.W, c.Y, c.Z, l, r);
     } else {
-        applyMS(k.microphone, k.pattern, W, X, Y, l, r);
-        if constexpr (S.rear) addFeedMS(k.rear, W, X, Y, l, r);
-        if constexpr (S.high) addFeedMS(k.high, W, X, Y, l, r);
+        applyMS(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
+        if constexpr (S.rear) addFeedMS(k.rear, c.W, c.X, c.Y, l, r);
+        if constexpr (S.high) addFeedMS(k.high, c.W, c.X, c.Y, l, r);
     }
     store(l, left);
     store(r, right);
@@ -73,12 +87,22 @@ BRISOMEL_KERNEL_INLINE void chainStep(const ChainCoefficients& k, const float* w
 // Every decoder writes both outputs whole, so no frame waits on another.
 // All four inputs of a vector of frames are read before its outputs are
 // written: an output may be the same buffer as an input.
+//
+// With field stages the loop is staggered: each pass turns and zooms one
+// vector of frames and decodes the vector before it, so the processor
+// always has two independent halves of the chain at hand instead of one
+// long chain of dependent operations.
+//
 // Flattened: the shared formulas are inlined into it whatever the
 // compiler's size heuristics say, so they run on the kernel's vectors in
 // registers with the kernel's instructions.
 template <std::size_t Index>
-BRISOMEL_KERNEL_TARGET __attribute__((flatten)) void chainKernel(const ChainCoefficients& coefficients, const float* const* in, int begin,
-                                        float* left, float* right, int n, double& lastL, double& lastR) {
+BRISOMEL_KERNEL_TARGET __attribute__((flatten)) void chainKernel(const ChainCoefficients& coefficients,
+                                                                 const float* const* in, int begin, float* left,
+                                                                 float* right, int n, double& lastL,
+                                                                 double& lastR) {
+    constexpr StageSet S = stageSetOf(Index);
+    constexpr bool staggered = S.rotate || S.tilt || S.tumble || S.zoom != ZoomStage::None;
     const ChainCoefficients k = coefficients;
     const float* w = in[0] + begin;
     const float* x = in[1] + begin;
@@ -87,12 +111,25 @@ BRISOMEL_KERNEL_TARGET __attribute__((flatten)) void chainKernel(const ChainCoef
     int i = 0;
     if (n >= kLanes) {
         Doubles l, r;
-        for (; i + kLanes <= n; i += kLanes)
-            chainStep<Doubles, Index>(k, w + i, x + i, y + i, z + i, left + i, right + i, l, r);
+        if constexpr (staggered) {
+            Components<Doubles> ready = fieldStep<Doubles, Index>(k, w, x, y, z);
+            for (i = kLanes; i + kLanes <= n; i += kLanes) {
+                const Components<Doubles> next = fieldStep<Doubles, Index>(k, w + i, x + i, y + i, z + i);
+                decodeStep<Doubles, Index>(k, ready, left + i - kLanes, right + i - kLanes, l, r);
+                ready = next;
+            }
+            decodeStep<Doubles, Index>(k, ready, left + i - kLanes, right + i - kLanes, l, r);
+        } else {
+            for (; i + kLanes <= n; i += kLanes)
+                decodeStep<Doubles, Index>(k, fieldStep<Doubles, Index>(k, w + i, x + i, y + i, z + i), left + i,
+                                           right + i, l, r);
+        }
         lastL = lastLane(l);
         lastR = lastLane(r);
     }
-    for (; i < n; ++i) chainStep<double, Index>(k, w + i, x + i, y + i, z + i, left + i, right + i, lastL, lastR);
+    for (; i < n; ++i)
+        decodeStep<double, Index>(k, fieldStep<double, Index>(k, w + i, x + i, y + i, z + i), left + i, right + i,
+                                  lastL, lastR);
 }
 
 // ---- The kernel table, indexed by stage combination -------------------------

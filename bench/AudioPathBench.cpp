@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Decoder.h"
+#include "Parameters.h"
 #include "Floors.h"
 #include "LeanHost.h"
 #include "Peers.h"
@@ -34,7 +35,16 @@ constexpr int kMaxFrames = 512;
 constexpr int kBlockSizes[] = {64, 512};
 constexpr int kChannels = 64;  // enough for every peer's declared inputs
 
-enum : int { kMode, kWidth, kPattern, kRotate, kTilt, kTumble, kZoom, kZoomMethod, kRearVerb, kHiVerb };
+using brisomel::kHiVerb;
+using brisomel::kMode;
+using brisomel::kPattern;
+using brisomel::kRearVerb;
+using brisomel::kRotate;
+using brisomel::kTilt;
+using brisomel::kTumble;
+using brisomel::kWidth;
+using brisomel::kZoom;
+using brisomel::kZoomMethod;
 
 // ---- Settings cases ----------------------------------------------------------
 
@@ -77,27 +87,10 @@ std::vector<int> sweepIndices() {
     return all;  // 8 turns x 5 zooms x 2 modes x 4 feed pairs = 320
 }
 
-// The plug-in's mapping, for the core chain and the floor.
+// The plug-in's mapping (the parameter table's), for the core chain and the floor.
 void applyParameter(Decoder& d, int index, float value) {
-    const double v = value;
-    switch (index) {
-        case kMode: d.Mode = value <= 0.5f ? 0 : 1; break;
-        case kWidth: d.Width = 90.0 * v; break;
-        case kPattern: d.Pattern = v; break;
-        case kRotate: d.Rotate = 180.0 + (-360.0 * v); break;
-        case kTilt: d.Tilt = 180.0 + (-360.0 * v); break;
-        case kTumble: d.Tumble = 180.0 + (-360.0 * v); break;
-        case kZoom: d.Zoom = 200.0 * v - 100.0; break;
-        case kZoomMethod:
-            if (value <= 0.2f) d.ZoomMethod = 0;
-            else if (value <= 0.5f) d.ZoomMethod = 1;
-            else if (value <= 0.8f) d.ZoomMethod = 2;
-            else if (value <= 1.0f) d.ZoomMethod = 3;
-            break;
-        case kRearVerb: d.RearVerb = 24.0 * v; break;
-        case kHiVerb: d.HiVerb = 24.0 * v; break;
-        default: break;
-    }
+    double setting = 0.0;
+    if (brisomel::settingFromNormalised(index, value, setting)) brisomel::storeSetting(d, index, setting);
 }
 
 Decoder settingsOf(const Case& c) {
@@ -278,10 +271,11 @@ void brisomelSetParameterOnly(benchmark::State& state, int frames) {
     perFrame(state, frames);
 }
 
-// A host automating: before every block of `frames`, Rotate moves to a new
-// value (or, `resend`, all ten parameters are sent again with the values
-// they have).  Set beside the steady rows of the same settings.
-void brisomelAutomated(benchmark::State& state, Case c, int frames, bool resend, bool other) {
+// A host automating: before every block of `frames`, parameter `moved`
+// takes a new value from a track (or, with `moved` -1, all ten parameters are
+// sent again with the values they have).  Set beside the steady rows of the
+// same settings.
+void brisomelAutomated(benchmark::State& state, Case c, int frames, int moved, bool other) {
     auto run = startBrisomel(state, c, frames, other);
     if (!run) return;
     Buffers& b = buffers();
@@ -292,10 +286,10 @@ void brisomelAutomated(benchmark::State& state, Case c, int frames, bool resend,
     std::size_t k = 0;
     for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
     for (auto _ : state) {
-        if (resend) {
+        if (moved < 0) {
             for (int i = 0; i < 10; ++i) e->setParameter(e, i, values[i]);
         } else {
-            e->setParameter(e, kRotate, track[k++ & 1023]);
+            e->setParameter(e, moved, track[k++ & 1023]);
         }
         e->processReplacing(e, b.inputs, b.outputs, frames);
         benchmark::ClobberMemory();
@@ -598,6 +592,7 @@ private:
         row("Brisomel, all seven, dominance, MS" + tag, prefix + " all seven, dominance, MS",
             "chain all seven, dominance, MS");
         row("  Rotate moved before every block" + tag, prefix + " automated rotate", "chain rotate");
+        row("  Pattern moved before every block" + tag, prefix + " automated pattern", "chain default");
         row("  all ten re-sent before every block" + tag, prefix + " resent default", "chain default");
     }
 
@@ -618,6 +613,10 @@ private:
         verdict("Rotate moved before every 64-frame block <= 1.3x steady" + tag, moved, 1.3,
                 cell(moved, "%.2fx") + " (" + cell(ns(prefix + " automated rotate", 64), "%.3f") + " vs " +
                     cell(ns(prefix + " rotate", 64), "%.3f") + " ns)");
+        const double pattern = ratio(prefix + " automated pattern", 64, prefix + " default", 64);
+        verdict("Pattern moved before every 64-frame block <= 1.3x steady" + tag, pattern, 1.3,
+                cell(pattern, "%.2fx") + " (" + cell(ns(prefix + " automated pattern", 64), "%.3f") + " vs " +
+                    cell(ns(prefix + " default", 64), "%.3f") + " ns)");
         const double resent = ratio(prefix + " resent default", 64, prefix + " default", 64);
         verdict("all ten re-sent before every 64-frame block <= 1.3x steady" + tag, resent, 1.3,
                 cell(resent, "%.2fx") + " (" + cell(ns(prefix + " resent default", 64), "%.3f") + " vs " +
@@ -678,13 +677,26 @@ private:
         pluginTargets("brisomel", thisBuild().label);
         if (otherBuild()) {
             pluginTargets("other brisomel", otherBuild()->label);
-            const char* const rows[] = {"default", "rotate", "all seven, dominance", "all seven, focus"};
+            // The kernels of both builds over the seven steady rows: the
+            // geometric mean of the ratios, and the rows one by one.
+            const char* const rows[] = {"default",          "rotate",           "all seven, dominance",
+                                        "all seven, press", "all seven, push",  "all seven, focus",
+                                        "all seven, dominance, MS"};
+            double logSum = 0.0;
+            int count = 0;
+            std::string each;
             for (const char* r : rows) {
                 const double x = ratio("other brisomel " + std::string(r), 512, "brisomel " + std::string(r), 512);
-                if (x > 0)
-                    std::printf("  [%s] %s: %s / %s = %.2f (noise: within 0.85..1.15)\n",
-                                x >= 0.85 && x <= 1.15 ? "same" : "DIFFERS", r, otherBuild()->label.c_str(),
-                                thisBuild().label.c_str(), x);
+                if (x <= 0) continue;
+                logSum += std::log(x);
+                ++count;
+                each += (each.empty() ? "" : " ") + cell(x, "%.2f");
+            }
+            if (count > 0) {
+                const double mean = std::exp(logSum / count);
+                std::printf("  [%s] kernel speed, %s / %s: %.2f over %d rows (%s); the same within 0.9..1.1\n",
+                            mean >= 0.9 && mean <= 1.1 ? "same" : "DIFFERS", otherBuild()->label.c_str(),
+                            thisBuild().label.c_str(), mean, count, each.c_str());
             }
         }
         const double floor512 = ns("floor", 512);
@@ -737,9 +749,11 @@ void registerAll() {
             for (const Case& c : cases)
                 benchmark::RegisterBenchmark((prefix + c.name + n).c_str(), brisomelSteady, c, frames, other != 0);
             benchmark::RegisterBenchmark((prefix + "automated rotate" + n).c_str(), brisomelAutomated, rotate,
-                                         frames, false, other != 0);
+                                         frames, int{kRotate}, other != 0);
+            benchmark::RegisterBenchmark((prefix + "automated pattern" + n).c_str(), brisomelAutomated, defaults,
+                                         frames, int{kPattern}, other != 0);
             benchmark::RegisterBenchmark((prefix + "resent default" + n).c_str(), brisomelAutomated, defaults,
-                                         frames, true, other != 0);
+                                         frames, -1, other != 0);
         }
         for (const Case& c : cases) {
             benchmark::RegisterBenchmark(("chain " + c.name + n).c_str(), chainSteady, c, frames);

@@ -40,7 +40,7 @@ if command -v taskset >/dev/null; then
   run=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}" "${run[@]}")
 fi
 "${run[@]}" \
-  --benchmark_repetitions=5 \
+  --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.1 \

@@ -215,7 +215,10 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
     p->path_ = path;
     p->offers_ = offers;
     p->mainThread_ = std::this_thread::get_id();
-    p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the file stays mapped after dlclose.  Plug-ins leave
+    // threads, atexit handlers and static objects behind that still point
+    // into their code (and a leak checker would lose sight of their globals).
+    p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!p->library_) {
         const char* why = dlerror();
         error = "cannot load " + path + ": " + text(why);
@@ -680,7 +683,10 @@ void ClapPlugin::idle(int waitMs) {
                 if (p.revents & POLLIN) flags |= 1u;
                 if (p.revents & POLLOUT) flags |= 2u;
                 if (p.revents & (POLLERR | POLLHUP)) flags |= 4u;
-                if (flags) fdExt_->on_fd(plugin_, p.fd, flags);
+                if (flags) {
+                    ++fdCallbacks_;
+                    fdExt_->on_fd(plugin_, p.fd, flags);
+                }
             }
         }
     } else if (wait > 0) {
@@ -695,7 +701,10 @@ void ClapPlugin::idle(int waitMs) {
             t.due = after + std::chrono::milliseconds(t.periodMs);
         }
     for (uint32_t id : due)
-        if (timerExt_ && timerExt_->on_timer) timerExt_->on_timer(plugin_, id);
+        if (timerExt_ && timerExt_->on_timer) {
+            ++timerCallbacks_;
+            timerExt_->on_timer(plugin_, id);
+        }
     if (flushWanted_.load() && !active_) flush();
 }
 

@@ -139,6 +139,9 @@ public:
     bool guiOpen() const { return guiCreated_; }
     int timerCount() const { return static_cast<int>(timers_.size()); }
     int fdCount() const { return static_cast<int>(fds_.size()); }
+    // How often the plug-in's on_fd and on_timer were called.
+    int fdCallbacks() const { return fdCallbacks_; }
+    int timerCallbacks() const { return timerCallbacks_; }
 
     // ---- what came back
     std::vector<Edit> edits() const;
@@ -205,6 +208,7 @@ private:
     std::vector<Timer> timers_;
     std::vector<Fd> fds_;
     uint32_t nextTimerId_ = 1;
+    int fdCallbacks_ = 0, timerCallbacks_ = 0;
 
     std::thread::id mainThread_;
     mutable std::mutex recordMutex_;

@@ -238,6 +238,11 @@ std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& destination, c
                 return nullptr;
             }
             if (!clearOfGuards(st, destination, guards, error)) return nullptr;
+            // Replacing by rename would get round a file made read-only; refuse as a plain write would.
+            if (access(path.c_str(), W_OK) != 0) {
+                error = why("cannot write " + destination, errno);
+                return nullptr;
+            }
             out->mode_ = static_cast<int>(st.st_mode & 07777);
         } else if (errno != ENOENT) {
             error = why("cannot use the output " + destination, errno);

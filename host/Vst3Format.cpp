@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint64_t kAmbiFirstOrderAcn = 0xF00000;  // speakers ACN 0..3
+
 std::string hexMask(uint64_t mask) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%" PRIX64, mask);
@@ -55,6 +57,18 @@ public:
             }
         }
         return d;
+    }
+
+    // A four-channel input whose arrangement is first-order ambisonic ACN
+    // (ACN/SN3D by definition) takes ambiX; anything else is fed W X Y Z.
+    // Changes queued since the last block may move the arrangement, so they
+    // reach the processor first.
+    BFormat bFormatInput() override {
+        plugin_->flushChanges();
+        uint64_t mask = 0;
+        if (plugin_->inputChannels() == 4 && plugin_->arrangement(0, 0, mask) && mask == kAmbiFirstOrderAcn)
+            return BFormat::Ambix;
+        return BFormat::Wxyz;
     }
 
     int32_t inputChannels() override { return plugin_->inputChannels(); }

@@ -700,6 +700,16 @@ bool Vst3Plugin::queueChange(int32_t index, int32_t offset, double normalized) {
     return host_->changes.add(parameterIds_[size_t(index)], offset, normalized);
 }
 
+bool Vst3Plugin::flushChanges() {
+    if (running_) return true;
+    if (host_->changes.used == 0 && host_->handler.forward.empty()) return true;
+    std::string error;
+    if (!start(48000.0, 1, error)) return false;
+    const bool ok = process(nullptr, nullptr, 0);
+    stop();
+    return ok;
+}
+
 bool Vst3Plugin::start(double rate, int32_t maxBlock, std::string& error) {
     if (running_) stop();
     if (!(rate > 0.0) || maxBlock < 1) {
@@ -738,8 +748,9 @@ bool Vst3Plugin::process(const float* const* inputs, float* const* outputs, int3
     for (const auto& f : host_->handler.forward) host_->changes.add(f.first, 0, f.second);
     host_->handler.forward.clear();
 
-    for (size_t c = 0; c < host_->inputPointers.size(); ++c) host_->inputPointers[c] = const_cast<float*>(inputs[c]);
-    for (size_t c = 0; c < host_->outputPointers.size(); ++c) host_->outputPointers[c] = outputs[c];
+    for (size_t c = 0; c < host_->inputPointers.size(); ++c)
+        host_->inputPointers[c] = inputs ? const_cast<float*>(inputs[c]) : nullptr;
+    for (size_t c = 0; c < host_->outputPointers.size(); ++c) host_->outputPointers[c] = outputs ? outputs[c] : nullptr;
     AudioBusBuffers in{int32_t(host_->inputPointers.size()), 0, host_->inputPointers.data()};
     AudioBusBuffers out{int32_t(host_->outputPointers.size()), 0, host_->outputPointers.data()};
     ProcessData data{};
@@ -789,6 +800,17 @@ bool Vst3Plugin::hasEditor() {
     releaseObject(view);
     return x11;
 }
+
+void Vst3Plugin::setEditorScale(double scale) {
+    editorScale_ = scale;
+    if (!view_) return;
+    if (void* support = query(view_, iid::kContentScale)) {
+        table<ContentScaleTable>(support)->setContentScaleFactor(support, float(scale));
+        releaseObject(support);
+    }
+}
+
+int32_t Vst3Plugin::editorResizeRequests() const { return host_->frame.resizes; }
 
 bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
     closeEditor();

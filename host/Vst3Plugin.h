@@ -102,6 +102,10 @@ public:
     bool setParameterText(int32_t index, const std::string& text);
     // A point in the next block's change list for the parameter at `index`.
     bool queueChange(int32_t index, int32_t offset, double normalized);
+    // While not running: hands the queued changes to the processor now, in a
+    // block of no frames (the processor is set up and activated for it),
+    // so that what depends on them (an arrangement) can be read before start().
+    bool flushChanges();
 
     // ---- processing
     bool start(double rate, int32_t maxBlock, std::string& error);
@@ -121,7 +125,9 @@ public:
 
     // ---- editor (X11 embedding)
     bool hasEditor();
-    void setEditorScale(double scale) { editorScale_ = scale; }  // told to the view before attaching
+    // Told to the view before attaching, and at once to an open view.
+    void setEditorScale(double scale);
+    int32_t editorResizeRequests() const;  // resizeView calls the view made on the frame
     bool openEditor(unsigned long parent, std::string& error);
     bool editorSize(int& width, int& height);
     // Runs what the plug-in registered with the run loop: handlers whose

@@ -45,8 +45,10 @@ check "BrisomelPlain is not in the package" sh -c '! dpkg -L brisomel | grep -q 
 
 # Ardour's VST 2.4 scanner on the installed module, with a cache of its own.
 ardour_scan() { # ardour_scan <scanner> <file> <text it must print>
-  XDG_CACHE_HOME="$scratch/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "/usr/lib/ardour7/$1" -f -v "$2" |
-    tee /dev/stderr | grep -q "$3"
+  XDG_CACHE_HOME="$scratch/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "/usr/lib/ardour7/$1" -f -v "$2" \
+    >"$scratch/scan" 2>&1
+  cat "$scratch/scan"
+  grep -q "$3" "$scratch/scan"
 }
 check "Ardour's VST 2.4 scanner reads /usr/lib/lxvst/Brisomel.vst" \
   ardour_scan ardour-vst-scanner /usr/lib/lxvst/Brisomel.vst/Contents/x86_64-linux/Brisomel.so "Found Plugin: .*Brisomel Decoder"
@@ -54,13 +56,36 @@ if [ -d /usr/lib/vst3/Brisomel.vst3 ]; then
   check "Ardour's VST 3 scanner reads /usr/lib/vst3/Brisomel.vst3" \
     ardour_scan ardour-vst3-scanner /usr/lib/vst3/Brisomel.vst3 "Brisomel Decoder"
 fi
+lv2_check() {
+  local uri
+  uri=$(lv2ls | grep -i brisomel | head -n 1)
+  [ -n "$uri" ] || { echo "lv2ls lists no Brisomel plug-in"; lv2ls; return 1; }
+  lv2info "$uri" >"$scratch/lv2info" 2>&1
+  cat "$scratch/lv2info"
+  grep -q "Brisomel Decoder" "$scratch/lv2info" && ! grep -qiE "warning|error" "$scratch/lv2info"
+}
 if [ -d /usr/lib/lv2/Brisomel.lv2 ]; then
-  check "lv2info finds the LV2 build on the default path" sh -c \
-    'lv2info 2>&1 >/dev/null | grep . && exit 1; lv2ls | grep -q brisomel && lv2info "$(lv2ls | grep brisomel | head -n 1)" | grep -q "Brisomel Decoder"'
+  check "lv2info finds the LV2 build on the default path, without a warning" lv2_check
 fi
-if [ -e /usr/lib/clap/Brisomel.clap ]; then
-  check "brisomel-host reads /usr/lib/clap/Brisomel.clap" sh -c '/usr/bin/brisomel-host inspect /usr/lib/clap/Brisomel.clap | grep -q "Brisomel Decoder"'
+clap=$(find /usr/lib/clap -name Brisomel.clap 2>/dev/null | head -n 1)
+if [ -n "$clap" ]; then
+  check "Qtractor's CLAP scanner reads $clap" sh -c \
+    "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan <<EOF | grep -q 'Brisomel Decoder'
+CLAP:$clap
+EOF"
+  check "brisomel-host reads $clap" sh -c "/usr/bin/brisomel-host inspect '$clap' | grep -q 'Brisomel Decoder'"
 fi
+# Ardour itself, headless, with the scanners' cache and no plug-in path set:
+# its list must hold the installed builds, from its default folders.
+ardour_lists() {
+  WORK="$scratch" tests/ardour/run-luasession.sh "$scratch" tests/ardour/list-plugins.lua WORK="$scratch" \
+    >"$scratch/list" 2>&1 || { cat "$scratch/list"; return 1; }
+  grep '^found: ' "$scratch/list"
+  for kind in LXVST VST3 LV2; do
+    grep -q "^found: $kind Brisomel Decoder$" "$scratch/list" || { echo "Ardour does not list the $kind build"; return 1; }
+  done
+}
+check "Ardour lists the VST 2.4, VST 3 and LV2 builds with no plug-in path set" ardour_lists
 check "brisomel-host runs from /usr/bin and loads the installed plug-in" sh -c \
   '/usr/bin/brisomel-host inspect /usr/lib/lxvst/Brisomel.vst | grep -q "Brisomel Decoder"'
 
@@ -69,7 +94,7 @@ dpkg -r brisomel >/dev/null
 left=""
 while IFS= read -r f; do
   [ -f "$f" ] || [ -L "$f" ] && left="$left $f"
-  case "$f" in */Brisomel.vst|*/Brisomel.vst3|*/Brisomel.lv2|*/Brisomel.clap|/usr/share/doc/brisomel)
+  case "$f" in */Brisomel.vst|*/Brisomel.vst3|*/Brisomel.lv2|*/Brisomel-clap|/usr/share/doc/brisomel)
     [ -e "$f" ] && left="$left $f";;
   esac
 done <<<"$files"

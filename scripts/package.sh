@@ -105,7 +105,13 @@ for deb in "$out"/*.deb; do
   # the ones that stay and why.
   lintian --tag-display-limit 0 --pedantic "$deb" 2>&1 | grep -v "running with root privileges" >"$deb.lintian" || true
   echo "   $(basename "$deb"):"
-  if [ -s "$deb.lintian" ]; then sed 's/^/     /' "$deb.lintian"; else echo "     (nothing)"; fi
+  # One line per tag and how often, the whole output in the .lintian file.
+  if [ -s "$deb.lintian" ]; then
+    awk '{print $1, $3}' "$deb.lintian" | sort | uniq -c | sed 's/^/     /'
+    echo "     (every line: $deb.lintian)"
+  else
+    echo "     (nothing)"
+  fi
   if grep -q '^E: ' "$deb.lintian" || grep -q '^W: ' "$deb.lintian"; then
     echo "package: lintian reports errors or warnings for $(basename "$deb")" >&2
     status=1

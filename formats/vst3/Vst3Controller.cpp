@@ -8,9 +8,7 @@
 #include "Vst3Factory.h"
 #include "Vst3Parameters.h"
 #include "Vst3State.h"
-#ifdef BRISOMEL_VST3_EDITOR
 #include "Vst3View.h"
-#endif
 
 namespace brisomel::vst3format {
 
@@ -126,11 +124,7 @@ vst3::tresult Controller::setComponentHandler(vst3::IComponentHandler* handler) 
 
 vst3::IPlugView* Controller::createView(vst3::FIDString name) {
     if (!name || std::strcmp(name, vst3::kEditorViewName) != 0) return nullptr;
-#ifdef BRISOMEL_VST3_EDITOR
     return new View(*this);  // holds one reference, the caller's
-#else
-    return nullptr;
-#endif
 }
 
 void Controller::beginEdit(int32_t index) {

@@ -102,17 +102,51 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
     return vst3::kResultOk;
 }
 
+// Hosts restore state while processing runs (Ardour does after activating),
+// and one setting at a time would let a block start half-way through a
+// state.  So a state is handed to the audio thread, which applies it whole
+// before its next block; while not processing it applies at once.
 vst3::tresult Processor::setState(vst3::IBStream* state) {
     StateValues values{};
     if (!readState(state, values)) return vst3::kResultFalse;
-    for (int32_t i = 0; i < kNumEngineParams; ++i) engine_.setSetting(i, values.settings[i]);
+    storePendingState(values.settings);
+    if (!processing_.load(std::memory_order_acquire)) applyPendingState();
     return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
     StateValues values{};
-    for (int32_t i = 0; i < kNumEngineParams; ++i) values.settings[i] = engine_.setting(i);
+    if (!readPendingState(values.settings))
+        for (int32_t i = 0; i < kNumEngineParams; ++i) values.settings[i] = engine_.setting(i);
     return writeState(state, values) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+// A sequence lock in sequentially consistent operations only (no fences, so
+// ThreadSanitizer follows it): a reader that sees the same even count before
+// and after its reads has read one writer's settings whole.
+void Processor::storePendingState(const double* settings) {
+    const uint32_t start = pendingSequence_.load() + 1;  // odd: being written
+    pendingSequence_.store(start);
+    for (int32_t i = 0; i < kNumEngineParams; ++i) pendingSettings_[i].store(settings[i]);
+    pendingSequence_.store(start + 1);
+}
+
+// The pending settings when a state is waiting to be applied and was read
+// whole; false when there is none (or a writer is busy).
+bool Processor::readPendingState(double* settings, uint32_t* sequence) const {
+    const uint32_t before = pendingSequence_.load();
+    if (sequence) *sequence = before;
+    if ((before & 1u) != 0 || before == appliedSequence_.load()) return false;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = pendingSettings_[i].load();
+    return pendingSequence_.load() == before;
+}
+
+void Processor::applyPendingState() {
+    double settings[kNumEngineParams];
+    uint32_t sequence = 0;
+    if (!readPendingState(settings, &sequence)) return;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) engine_.setSetting(i, settings[i]);
+    appliedSequence_.store(sequence);
 }
 
 // The input takes any four-channel arrangement: hosts offer a plain
@@ -159,7 +193,11 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
     return vst3::kResultOk;
 }
 
-vst3::tresult Processor::setProcessing(vst3::TBool) { return vst3::kResultOk; }
+vst3::tresult Processor::setProcessing(vst3::TBool state) {
+    processing_.store(state != 0, std::memory_order_release);
+    if (!state) applyPendingState();  // a state that came too late for a block
+    return vst3::kResultOk;
+}
 
 void Processor::applyPoint(vst3::ParamID id, double normalised) {
     double setting = 0.0;
@@ -228,6 +266,7 @@ void Processor::applyChangesAndProcess(vst3::ProcessData& data, const float* con
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
     if (data.symbolicSampleSize != vst3::kSample32) return vst3::kInvalidArgument;
+    applyPendingState();
     const int32_t frames = data.numSamples;
     if (frames < 0) return vst3::kInvalidArgument;
 

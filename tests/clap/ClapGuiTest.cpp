@@ -2,147 +2,21 @@
 // the module through its clap_entry in a window this test owns, served by
 // the host's timer and descriptor support, and brisomel-host's editor
 // command.  A click reaches the host as gesture begin, value and gesture end.
+
 // The test's own headers come before Xlib's, whose macros (None, Success, ...) would clash.
 #include "ClapTestSupport.h"
+#include "ClapX11Support.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <cairo.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace clap_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, const std::function<void()>& step,
-             std::chrono::milliseconds limit = 5000ms) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (step) step();
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
-// A top-level window of the test's own, standing in for a host's.
-class HostWindow {
-public:
-    HostWindow(int width, int height) : width_(width), height_(height) {
-        for (int attempt = 0; attempt < 5 && !display_; ++attempt) display_ = XOpenDisplay(nullptr);
-        if (!display_) return;
-        const int screen = DefaultScreen(display_);
-        XSetWindowAttributes a{};
-        a.background_pixel = BlackPixel(display_, screen);
-        window_ = XCreateWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel, &a);
-        XMapRaised(display_, window_);
-        XSync(display_, False);
-    }
-    ~HostWindow() {
-        if (!display_) return;
-        if (window_) XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    bool ok() const { return display_ && window_; }
-    Window window() const { return window_; }
-    Display* display() const { return display_; }
-
-    std::vector<Window> children(Window of) const {
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(display_, of, &root, &parent, &list, &count)) {
-            out.assign(list, list + count);
-            if (list) XFree(list);
-        }
-        return out;
-    }
-    bool hasViewableChild(Window of = 0) const {
-        for (Window c : children(of ? of : window_)) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, c, &attributes) && attributes.map_state == IsViewable) return true;
-        }
-        return false;
-    }
-    void click(int x, int y, Window over = 0) const {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, over ? over : window_, DefaultRootWindow(display_), x, y, &rootX, &rootY,
-                              &child);
-        XTestFakeMotionEvent(display_, -1, rootX, rootY, 0);
-        XTestFakeButtonEvent(display_, 1, True, 0);
-        XTestFakeButtonEvent(display_, 1, False, 0);
-        XFlush(display_);
-    }
-    // The window's pixels, children included, as 0xRRGGBB.
-    std::vector<uint32_t> pixels() const {
-        std::vector<uint32_t> out;
-        XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width_),
-                                  static_cast<unsigned>(height_), AllPlanes, ZPixmap);
-        if (!image) return out;
-        out.resize(static_cast<size_t>(width_) * height_);
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                out[static_cast<size_t>(y) * width_ + x] = XGetPixel(image, x, y) & 0xFFFFFFu;
-        XDestroyImage(image);
-        return out;
-    }
-    bool writePNG(const std::vector<uint32_t>& p, const std::string& path) const {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                reinterpret_cast<uint32_t*>(data + y * stride)[x] = p[static_cast<size_t>(y) * width_ + x];
-        cairo_surface_mark_dirty(s);
-        const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(s);
-        return ok;
-    }
-
-private:
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    int width_, height_;
-};
-
-#define REQUIRE_DISPLAY()                                                                       \
-    do {                                                                                       \
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: scripts/test.sh runs these under Xvfb"; \
-    } while (0)
-
-// Where the controls sit, in the editor's 600 x 600 view units.
-constexpr int kMsX = 95, kMsY = 535;           // the Mode switch's MS column
-constexpr int kFumaX = 345, kFumaY = 80;       // the input-convention switch's FuMa side
-
-bool hasEdits(const claphost::ClapPlugin& plugin, uint32_t param, double value, bool fromProcess) {
-    const std::vector<claphost::Edit> edits = plugin.edits();
-    for (std::size_t i = 0; i + 2 < edits.size(); ++i) {
-        const claphost::Edit& a = edits[i];
-        const claphost::Edit& b = edits[i + 1];
-        const claphost::Edit& c = edits[i + 2];
-        if (a.kind == claphost::Edit::Kind::Begin && a.param == param && b.kind == claphost::Edit::Kind::Value &&
-            b.param == param && b.value == value && c.kind == claphost::Edit::Kind::End && c.param == param &&
-            a.fromProcess == fromProcess && b.fromProcess == fromProcess && c.fromProcess == fromProcess)
-            return true;
-    }
-    return false;
-}
 
 TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     REQUIRE_DISPLAY();
@@ -161,6 +35,9 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     EXPECT_EQ(plugin->fdCount(), 1);
     ASSERT_TRUE(waitFor([&] { return host.hasViewableChild(); }, [&] { plugin->idle(0); }));
     for (int i = 0; i < 20; ++i) plugin->idle(10);
+    // The window's first events (expose, map) came through the descriptor.
+    EXPECT_GT(plugin->fdCallbacks(), 0);
+    EXPECT_GT(plugin->timerCallbacks(), 0);
     XSync(host.display(), False);
     const std::vector<uint32_t> p = host.pixels();
     ASSERT_EQ(p.size(), 600u * 600u);
@@ -170,9 +47,41 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     for (uint32_t v : p) white += v == 0xFFFFFFu;
     EXPECT_GT(white, 600 * 600 / 3);
     EXPECT_LT(white, 600 * 600 - 20000);
+    // The film strips were found in the bundle: the Rotate knob is shaded art
+    // of many colours, not a blank square.
+    std::set<uint32_t> knob;
+    for (int y = 52; y < 108; ++y)
+        for (int x = 52; x < 108; ++x) knob.insert(p[static_cast<size_t>(y) * 600 + x]);
+    EXPECT_GT(knob.size(), 50u);
     plugin->closeGui();
     EXPECT_EQ(plugin->timerCount(), 0);
     EXPECT_EQ(plugin->fdCount(), 0);
+    XSync(host.display(), False);
+    EXPECT_FALSE(host.hasViewableChild());
+}
+
+// Opened and closed many times, at changing scales, in one window and one
+// instance: every descriptor and timer is given back each time.
+TEST(ClapGui, OpenAndCloseManyTimes) {
+    REQUIRE_DISPLAY();
+    HostWindow host(1200, 1200);
+    ASSERT_TRUE(host.ok());
+    auto plugin = loadModule();
+    ASSERT_TRUE(plugin);
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        std::string error;
+        const double scale = 1.0 + (cycle % 3) * 0.5;
+        ASSERT_TRUE(plugin->openGui(host.window(), scale, error)) << "cycle " << cycle << ": " << error;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(plugin->guiSize(w, h));
+        EXPECT_EQ(w, static_cast<uint32_t>(600 * scale)) << cycle;
+        EXPECT_EQ(plugin->timerCount(), 1);
+        EXPECT_EQ(plugin->fdCount(), 1);
+        plugin->idle(0);
+        plugin->closeGui();
+        ASSERT_EQ(plugin->timerCount(), 0) << cycle;
+        ASSERT_EQ(plugin->fdCount(), 0) << cycle;
+    }
     XSync(host.display(), False);
     EXPECT_FALSE(host.hasViewableChild());
 }
@@ -264,6 +173,27 @@ TEST(ClapGui, AClickReachesTheHostFromProcessWhileProcessing) {
     clapwire::ambisonic_config_t config{};
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 0u);  // FuMa now
+}
+
+// Without descriptor support the timer serves the window alone: a click
+// still arrives.
+TEST(ClapGui, AHostWithTimersOnlyStillServesTheEditor) {
+    REQUIRE_DISPLAY();
+    HostWindow host(600, 600);
+    ASSERT_TRUE(host.ok());
+    claphost::HostOffers offers;
+    offers.posixFd = false;
+    std::string error;
+    auto plugin = claphost::ClapPlugin::load(BRISOMEL_CLAP_MODULE, error, "", offers);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->openGui(host.window(), 1.0, error)) << error;
+    EXPECT_EQ(plugin->fdCount(), 0);
+    EXPECT_EQ(plugin->timerCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return host.hasViewableChild(); }, [&] { plugin->idle(0); }));
+    for (int i = 0; i < 5; ++i) plugin->idle(10);
+    host.click(kMsX, kMsY);
+    EXPECT_TRUE(waitFor([&] { return hasEdits(*plugin, kMode, 1.0, false); }, [&] { plugin->idle(10); }));
+    EXPECT_EQ(plugin->fdCallbacks(), 0);
 }
 
 TEST(ClapGui, AHostWithoutTimersGetsAClearRefusal) {

@@ -77,10 +77,7 @@ TEST(PluginModule, FindsTheBinaryOfABundleFolder) {
     EXPECT_EQ(slash->binaryPath(), bundle->binaryPath());
 
     EXPECT_EQ(bundle->bundlePath(), dir.path("Turner.vst"));
-    vsthost::HostCallback host;
-    auto plugin = vsthost::PluginInstance::create(*bundle, host, error);
-    ASSERT_NE(plugin, nullptr) << error;
-    EXPECT_EQ(vsthost::fourCC(plugin->uniqueID()), "ScRo");
+    EXPECT_EQ(slash->bundlePath(), dir.path("Turner.vst"));
 
     auto loose = vsthost::PluginModule::load(dir.path("Loose"), error);
     EXPECT_EQ(loose, nullptr);

@@ -426,12 +426,20 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
     const long inputKiB = static_cast<long>(st.st_size / 1024);
     ASSERT_GT(inputKiB, 170 * 1024);  // 184 MB
 
+    // A render of one second first: what the program and the plug-in need whatever the length
+    // (sanitizer builds need far more of it than the 37 MB below).
+    writeAudio(dir.path("short.wav"), 4, kRate, encodeSource(75.0, 5.0, static_cast<std::size_t>(kRate), tone));
+    const RunResult base = runHost({"render", brisomel(), dir.path("short.wav"), dir.path("short-out.wav"), "--format", "wxyz"});
+    ASSERT_EQ(base.status, 0) << base.err;
     const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav"), "--format", "wxyz"}, 600);
     ASSERT_EQ(r.status, 0) << r.err;
     RecordProperty("peak_resident_kib", static_cast<int>(r.maxRssKiB));
+    RecordProperty("short_render_peak_resident_kib", static_cast<int>(base.maxRssKiB));
     RecordProperty("input_kib", static_cast<int>(inputKiB));
-    EXPECT_LT(r.maxRssKiB, inputKiB / 5) << "peak resident " << r.maxRssKiB << " KiB for a " << inputKiB
-                                         << " KiB input";
+    EXPECT_LT(r.maxRssKiB - base.maxRssKiB, inputKiB / 20)
+        << "peak resident " << r.maxRssKiB << " KiB for a " << inputKiB << " KiB input, " << base.maxRssKiB
+        << " KiB for one second";
+    EXPECT_LT(r.maxRssKiB, inputKiB / 2);
     // The whole length came out, and its last second matches the chain.
     SF_INFO info{};
     SNDFILE* out = sf_open(dir.path("out.wav").c_str(), SFM_READ, &info);

@@ -99,6 +99,10 @@ TEST(Lv2Ardour, AFourChannelTrackWithStrictIoDecodesTheAmbixFile) {
     // A preset of the bundle, loaded by Ardour: the wide pair at +-60.
     expectPair(r, "after-plugin-wide-preset", pairRatio(60.0));
 
+    // The session keeps the plug-in's settings.
+    ASSERT_EQ(r.lines.count("reloaded"), 1u) << out.output;
+    EXPECT_EQ(r.lines.at("reloaded"), (std::vector<std::string>{"90.0000", "2.0000"})) << out.output;
+
     // What Ardour's own panner makes of the four channels at the track's
     // outputs is printed for the record (see the README's LV2 section).
     ASSERT_EQ(r.levels.count("track-outputs"), 1u);

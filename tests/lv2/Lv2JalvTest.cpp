@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,8 @@
 #include <vector>
 
 #include "Lv2TestSupport.h"
+#include "Lv2X11Support.h"
+#include "Parameters.h"
 #include "PluginEditor.h"
 
 extern char** environ;
@@ -94,105 +95,29 @@ bool waitFor(Condition&& condition, std::chrono::milliseconds limit) {
     return true;
 }
 
-// The X side: jalv's window by its title, the editor's window inside it, and
-// what the editor's window shows.
-class Display {
+// The editor at the table's defaults as it draws itself offscreen, with the
+// bundle's images: what the window in jalv must show.
+class DefaultValues : public brisomel::EditController {
 public:
-    Display() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~Display() { xcb_disconnect(c_); }
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-    bool ok() const { return !xcb_connection_has_error(c_); }
-
-    xcb_window_t windowNamed(const std::string& title) {
-        return find(root(), [&](xcb_window_t w) { return name(w) == title; });
+    void beginEdit(int32_t) override {}
+    void performEdit(int32_t, float) override {}
+    void endEdit(int32_t) override {}
+    void displayText(int32_t index, float, char* text, size_t size) override {
+        if (!brisomel::formatSetting(index, brisomel::parameterInfo(index).defaultValue, text, size)) text[0] = '\0';
     }
-    // The innermost window of exactly this size under `top`.
-    xcb_window_t windowSized(xcb_window_t top, int width, int height) {
-        xcb_window_t found = XCB_NONE;
-        find(top, [&](xcb_window_t w) {
-            int wi = 0, he = 0;
-            if (size(w, wi, he) && wi == width && he == height) found = w;
-            return false;
-        });
-        return found;
+    float value(int32_t index) override {
+        const brisomel::ParameterInfo& info = brisomel::parameterInfo(index);
+        return static_cast<float>(brisomel::normalisedFromSetting(index, info.defaultValue));
     }
-    bool size(xcb_window_t w, int& width, int& height) {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
-        if (!g) return false;
-        width = g->width;
-        height = g->height;
-        free(g);
-        return true;
-    }
-    // Where the window's origin is on the screen.
-    bool screenPosition(xcb_window_t w, int& x, int& y) {
-        xcb_translate_coordinates_reply_t* t =
-            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr);
-        if (!t) return false;
-        x = t->dst_x;
-        y = t->dst_y;
-        free(t);
-        return true;
-    }
-    // The window's pixels (24-bit visuals, 32 bits a pixel).
-    bool snapshot(xcb_window_t w, usage::Picture& picture) {
-        int width = 0, height = 0;
-        if (!size(w, width, height)) return false;
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, static_cast<uint16_t>(width),
-                              static_cast<uint16_t>(height), ~0u),
-            nullptr);
-        if (!image) return false;
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-        const bool whole = static_cast<size_t>(xcb_get_image_data_length(image)) >= count * 4;
-        if (whole) {
-            picture.width = width;
-            picture.height = height;
-            picture.pixels.resize(count);
-            std::memcpy(picture.pixels.data(), xcb_get_image_data(image), count * 4);
-        }
-        free(image);
-        return whole;
-    }
-
-private:
-    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
-    std::string name(xcb_window_t w) {
-        xcb_get_property_reply_t* p = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        if (!p) return "";
-        std::string s(static_cast<const char*>(xcb_get_property_value(p)),
-                      static_cast<size_t>(xcb_get_property_value_length(p)));
-        free(p);
-        return s;
-    }
-    template <class Match>
-    xcb_window_t find(xcb_window_t w, Match&& match) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
-        if (!tree) return XCB_NONE;
-        xcb_window_t found = XCB_NONE;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_NONE; ++i) {
-            if (match(children[i])) found = children[i];
-            else found = find(children[i], match);
-        }
-        free(tree);
-        return found;
-    }
-    xcb_connection_t* c_;
 };
 
-bool writePng(const usage::Picture& p, const fs::path& path) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
-    const int stride = cairo_image_surface_get_stride(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride),
-                    &p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width)], static_cast<size_t>(p.width) * 4);
-    cairo_surface_mark_dirty(s);
-    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(s);
+bool drawnOffscreen(const fs::path& png) {
+    VSTGUI::setResourceDirectory(std::string(BRISOMEL_LV2_DIR) + "/Brisomel.lv2/Contents/Resources");
+    DefaultValues values;
+    brisomel::PluginEditor editor(values);
+    const bool ok = editor.openOffscreen() && editor.writePNG(png.string());
+    editor.close();
+    VSTGUI::setResourceDirectory("");
     return ok;
 }
 
@@ -243,12 +168,13 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
         << usage::readText(dir / "jalv.log");
     ASSERT_EQ(run(jackPrefix + "jack_connect metro:300_bpm brisomel:in_1").status, 0);
 
-    // Record W and both outputs while the switch is clicked.
+    // Record W and both outputs for 5 s, the switch clicked 1.5 s in (time
+    // to spare on a loaded machine on either side of the click).
     const fs::path recording = dir / "recording.wav";
-    Child rec({"jack_rec", "-f", recording.string(), "-d", "3", "-b", "32", "metro:300_bpm", "brisomel:out_left",
+    Child rec({"jack_rec", "-f", recording.string(), "-d", "5", "-b", "32", "metro:300_bpm", "brisomel:out_left",
                "brisomel:out_right"},
               jackEnv, dir / "rec.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
     usage::Picture before, after;
     ASSERT_TRUE(x.snapshot(editor, before));
@@ -264,7 +190,7 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     ASSERT_EQ(click.status, 0) << click.output;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(x.snapshot(editor, after));
-    ASSERT_TRUE(rec.wait(std::chrono::seconds(10))) << usage::readText(dir / "rec.log");
+    ASSERT_TRUE(rec.wait(std::chrono::seconds(15))) << usage::readText(dir / "rec.log");
     jalv.stop();
     metro.stop();
     jackd.stop();
@@ -274,6 +200,13 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     EXPECT_TRUE(writePng(before, kept / "jalv-editor.png"));
     EXPECT_TRUE(writePng(after, kept / "jalv-editor-after-click.png"));
     EXPECT_GT(usage::distinctColours(before), 100u) << "the editor drew its panels";
+    // Pixel for pixel what the editor draws at the defaults.
+    usage::Picture expected;
+    ASSERT_TRUE(drawnOffscreen(dir / "offscreen.png"));
+    ASSERT_TRUE(usage::readPicture(dir / "offscreen.png", expected));
+    ASSERT_EQ(expected.width, before.width);
+    ASSERT_EQ(expected.height, before.height);
+    EXPECT_EQ(differingPixels(before, expected, VSTGUI::CRect(0, 0, before.width, before.height)), 0u);
     EXPECT_GT(differingPixels(before, after, sw), 100u) << "the switch moved";
 
     // The plug-in's outputs against W, sample by sample.

@@ -6,6 +6,7 @@
 --   config <strict-io preference> <track strict I/O> <track inputs> <track outputs>
 --   plugin <natural inputs> <natural outputs> <insert inputs> <insert outputs>
 --   levels <where> <dB of channel 1..4>     (RMS; -inf for digital silence)
+--   reloaded <rotate> <zoom method>          (after a save and a reload)
 -- Run with tests/ardour/run-luasession.sh; LV2_PATH names the bundle's folder.
 local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
 
@@ -58,5 +59,17 @@ local preset = plugin:preset_by_label ("Wide XY cardioid pair")
 if not preset then T.fail ("Ardour does not list the preset") end
 if not plugin:load_preset (preset) then T.fail ("Ardour could not load the preset") end
 levels ("after-plugin-wide-preset", afterPlugin)
+
+-- Settings survive a save and a reload of the session (parameters count
+-- the control inputs in order: Rotate is 3, Zoom Method 7).
+if not ARDOUR.LuaAPI.set_processor_param (decoder, 3, 90) then T.fail ("cannot set Rotate") end
+if not ARDOUR.LuaAPI.set_processor_param (decoder, 7, 2) then T.fail ("cannot set Zoom Method") end
+if Session:save_state ("", false, false, false, false, false) ~= 0 then T.fail ("the session was not saved") end
+close_session ()
+if not load_session (os.getenv ("WORK") .. "/session", "brisomel-lv2") then T.fail ("the session did not load") end
+local reloaded = T.processor (Session:route_by_name ("B-format"), "Brisomel Decoder")
+if not reloaded then T.fail ("the reloaded track has no decoder") end
+print (string.format ("reloaded %.4f %.4f", ARDOUR.LuaAPI.get_processor_param (reloaded, 3),
+                      ARDOUR.LuaAPI.get_processor_param (reloaded, 7)))
 
 print ("DONE")

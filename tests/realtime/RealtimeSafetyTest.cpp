@@ -1,6 +1,7 @@
 // The plug-in's audio path neither allocates nor locks: processReplacing of
 // the loaded module, for every combination of stages, with parameters set
-// between blocks, makes no allocator or mutex call at all.
+// between blocks, makes no allocator or mutex call at all; nor does the block
+// processor on each of its kernel sets (the module runs the widest one).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "CallCounter.h"
+#include "Decoder.h"
 #include "PluginHost.h"
+#include "StereoChain.h"
 
 namespace {
 
@@ -124,5 +127,61 @@ TEST_F(RealtimeSafety, ProcessReplacingNeverAllocatesNorLocks) {
                     }
                 }
 }
+
+// The block processor alone, on every kernel set and both input scalings:
+// refreshing and processing every stage combination (no decoder included),
+// through processBlock as the plug-in drives it, makes no allocator or mutex
+// call.
+class BlockProcessorSafety : public ::testing::TestWithParam<brisomel::KernelInstructions> {};
+
+TEST_P(BlockProcessorSafety, NeverAllocatesNorLocks) {
+    if (!brisomel::StereoChain::supports(GetParam())) GTEST_SKIP() << "instruction set not on this processor";
+    std::vector<float> channels[4];
+    for (int c = 0; c < 4; ++c) {
+        channels[c].resize(kMaxBlock);
+        for (int i = 0; i < kMaxBlock; ++i) channels[c][i] = static_cast<float>((i * (c + 5)) % 89) / 89.0f - 0.5f;
+    }
+    const float* in[4] = {channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data()};
+    std::vector<float> left(kMaxBlock), right(kMaxBlock);
+    brisomel::StereoChain chain(GetParam());
+    Decoder d{};
+    d.Width = 45.0;
+    d.Pattern = 0.5;
+    uint64_t version = 0;
+    const int blockSizes[] = {1, 3, 64, 257, kMaxBlock};
+    for (int scaled = 0; scaled < 2; ++scaled) {
+        chain.setInputScaling(scaled ? brisomel::InputScaling::AmbixW : brisomel::InputScaling::None);
+        for (int index = 0; index < 8 * 5 * 3 * 4; ++index) {
+            d.Rotate = (index & 1) ? 30.0 + index : 0.0;
+            d.Tilt = (index & 2) ? -20.0 : 0.0;
+            d.Tumble = (index & 4) ? 15.0 : 0.0;
+            const int zoom = (index / 8) % 5;  // 0 off, else method + 1
+            d.Zoom = zoom ? 40.0 + index : 0.0;
+            d.ZoomMethod = zoom ? zoom - 1 : 0;
+            d.Mode = (index / 40) % 3;  // 2: no decoder
+            d.RearVerb = (index / 120) & 1 ? 6.0 : 0.0;
+            d.HiVerb = (index / 120) & 2 ? 3.0 : 0.0;
+            ++version;
+            for (int frames : blockSizes) {
+                callcounter::start();
+                chain.processBlock(
+                    in, left.data(), right.data(), frames, [&](int) { return version; },
+                    [&]() -> const Decoder& { return d; });
+                const Counts counts = stopCounting();
+                ASSERT_EQ(counts.allocations, 0) << "combination " << index << ", block of " << frames;
+                ASSERT_EQ(counts.releases, 0) << "combination " << index << ", block of " << frames;
+                ASSERT_EQ(counts.locks, 0) << "combination " << index << ", block of " << frames;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BlockProcessorSafety,
+                         ::testing::Values(brisomel::KernelInstructions::Baseline,
+                                           brisomel::KernelInstructions::Avx2),
+                         [](const auto& param) {
+                             return std::string(param.param == brisomel::KernelInstructions::Avx2 ? "Avx2"
+                                                                                                  : "Baseline");
+                         });
 
 }  // namespace

@@ -205,11 +205,17 @@ TEST_P(SceneRefuses, AtOnceLeavingEveryFileAsItWas) {
     ASSERT_TRUE(writeMono(dir / "fast.wav", std::vector<float>(1000, 0.5f), 800000));
     ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0644), 0);
     fs::create_hard_link(dir / "src.wav", dir / "same.wav");
+    {
+        // The source cut short in the middle of its data: 2000 of its 4410 frames are there.
+        const std::string whole = bytesOf(dir / "src.wav");
+        const std::size_t data = whole.find("data") + 8;
+        std::ofstream(dir / "cut.wav", std::ios::binary) << whole.substr(0, data + 2000 * 2 + 1);
+    }
     std::ofstream(dir / "out.wav") << "an old scene";
     std::string line = "timeout 60 " + std::string(BRISOMEL_HOST_PROGRAM) + " scene";
     for (const auto& a : c.args) {
         std::string word = a;
-        for (const char* name : {"src", "one-hertz", "slow", "fast", "fifo", "same", "out"}) {
+        for (const char* name : {"src", "one-hertz", "slow", "fast", "fifo", "same", "cut", "out"}) {
             std::string upper = name;
             for (auto& ch : upper) ch = ch == '-' ? '_' : static_cast<char>(std::toupper(ch));
             const std::size_t at = word.find(upper);
@@ -238,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         SceneRefusal{"OutputIsTheSource", {"SRC", "--source", "SRC"}, 1, "would overwrite a source of the scene"},
         SceneRefusal{"OutputIsAHardLinkToTheSource", {"SAME", "--source", "SRC@30"}, 1, "would overwrite a source of the scene"},
         SceneRefusal{"SourceIsAFifo", {"OUT", "--source", "FIFO"}, 1, "is not a regular file"},
+        SceneRefusal{"SourceCutShort", {"OUT", "--source", "CUT"}, 1,
+                     "ends after 2000 of the 4410 frames its header declares; give --allow-short"},
         SceneRefusal{"RateTooLow", {"OUT", "--rate", "1"}, 2, "--rate wants a whole sample rate from 8000 to 768000 Hz"},
         SceneRefusal{"RateHuge", {"OUT", "--rate", "1e300"}, 2, "--rate wants a whole sample rate"},
         SceneRefusal{"AmbienceAboveFullScale", {"OUT", "--ambience", "1"}, 2, "--ambience wants a level in dBFS from -200 to 0"},
@@ -301,11 +309,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SceneMemory, StaysFlatForALongSource) {
     ScratchDir dir("brisomel-scene");
     // Five minutes at 48 kHz: 230 MB of scene, three times that if it were held in memory.
-    std::vector<float> tone(48000 * 300);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(i)));
-    ASSERT_TRUE(writeMono(dir / "long.wav", tone, 48000));
-    tone.clear();
-    tone.shrink_to_fit();
+    // Written a second at a time, so that this process stays small too (a child's peak
+    // memory counts what it shared with its parent before it started the host).
+    {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open((dir / "long.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<float> second(48000);
+        for (size_t s0 = 0; s0 < 300; ++s0) {
+            for (size_t i = 0; i < second.size(); ++i)
+                second[i] = 0.5f * static_cast<float>(std::sin(0.3 * double(s0 * second.size() + i)));
+            ASSERT_EQ(sf_writef_float(file, second.data(), 48000), 48000);
+        }
+        sf_close(file);
+    }
     const Outcome r = run(std::string(BRISOMEL_HOST_PROGRAM) +
                           " scene " + quote(dir / "out.wav") + " --source " + quote(dir / "long.wav") + "@45");
     ASSERT_EQ(r.status, 0) << r.output;

@@ -204,6 +204,65 @@ TEST(Vst3EditorInWindow, AtContentScaleTwoTheViewIsTwiceTheSize) {
     plugin->closeEditor();
 }
 
+// Hosts probe for an editor by making a view and dropping it, and open and
+// close the same plug-in's editor many times: every view opens and leaves
+// nothing registered or mapped behind.
+TEST(Vst3EditorInWindow, OpeningAndClosingAgainLeavesNothingBehind) {
+    REQUIRE_DISPLAY();
+    std::string error;
+    auto plugin = vst3host::Vst3Plugin::open(kBundle, error);
+    ASSERT_TRUE(plugin) << error;
+    Screen screen;
+    ASSERT_TRUE(screen.display());
+    const Window parent = screen.makeWindow(600, 600);
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(plugin->hasEditor());
+        ASSERT_TRUE(plugin->openEditor(parent, error)) << error << " (round " << round << ")";
+        EXPECT_EQ(plugin->runLoopHandlers(), 2) << "round " << round;
+        ASSERT_TRUE(waitFor([&] { return screen.children(parent).size() == 1; }, [&] { plugin->idleEditor(); }))
+            << "round " << round;
+        plugin->closeEditor();
+        EXPECT_EQ(plugin->runLoopHandlers(), 0) << "round " << round;
+        EXPECT_TRUE(screen.children(parent).empty()) << "round " << round;
+    }
+}
+
+// A host that changes the scale of an open view: the editor opens again at
+// the new size, asks the frame for the room, and stays on the run loop.
+TEST(Vst3EditorInWindow, AScaleChangeWhileOpenResizesThroughTheFrame) {
+    REQUIRE_DISPLAY();
+    std::string error;
+    auto plugin = vst3host::Vst3Plugin::open(kBundle, error);
+    ASSERT_TRUE(plugin) << error;
+    Screen screen;
+    ASSERT_TRUE(screen.display());
+    const Window parent = screen.makeWindow(1200, 1200);
+    ASSERT_TRUE(plugin->openEditor(parent, error)) << error;
+    plugin->setEditorScale(2.0);
+    int width = 0, height = 0;
+    ASSERT_TRUE(plugin->editorSize(width, height));
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 1200);
+    EXPECT_EQ(plugin->editorResizeRequests(), 1);
+    EXPECT_EQ(plugin->runLoopHandlers(), 2);
+    Window child = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto kids = screen.children(parent);
+            if (kids.size() != 1 || !screen.viewable(kids[0])) return false;
+            child = kids[0];
+            int w = 0, h = 0;
+            screen.size(child, w, h);
+            return w == 1200 && h == 1200;
+        },
+        [&] { plugin->idleEditor(); }));
+    screen.click(child, 2 * 345, 2 * 80);  // FuMa, at the new scale
+    ASSERT_TRUE(waitFor([&] { return gestures(plugin->edits(), 10) == "b p1.0 e "; }, [&] { plugin->idleEditor(); }))
+        << gestures(plugin->edits(), 10);
+    plugin->closeEditor();
+    EXPECT_EQ(plugin->runLoopHandlers(), 0);
+}
+
 // brisomel-host editor, as a user runs it: the window shows the editor, a
 // snapshot is written, and a click reaches the host as a gesture.
 TEST(Vst3EditorThroughHost, OpensTakesASnapshotAndReportsTheGesture) {

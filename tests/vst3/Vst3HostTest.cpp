@@ -2,6 +2,7 @@
 // host's own VST 3 loader, and render's file equals the core chain bit for
 // bit for ambiX and for W X Y Z input, with --set values sent through the
 // parameter queue.
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -49,9 +50,9 @@ TEST(Vst3Host, InspectReadsTheBundle) {
 
 struct RenderCase {
     const char* what;
-    bool ambix;                     // the plug-in's input convention
-    std::vector<std::string> sets;  // --set arguments
-    Decoder settings;               // what they select, stated on its own
+    std::vector<std::string> options;  // after the file names
+    bool ambix;                        // what the plug-in reads: ambiX, else W X Y Z
+    Decoder settings;                  // what the --set values select, stated on its own
 };
 
 Decoder decoder(double width, double rotate, int mode, int zoomMethod, double zoom) {
@@ -65,26 +66,34 @@ Decoder decoder(double width, double rotate, int mode, int zoomMethod, double zo
     return d;
 }
 
-// The file's channels go to the plug-in unconverted (--format wxyz passes
-// them as they are), so the plug-in's own input convention decides.
+// The plug-in reports which input it reads (an ambisonic ACN arrangement for
+// ambiX), so a file in that form goes to it unconverted, and the output is
+// the chain's bit for bit.  --set values in real units reach the processor
+// through the parameter queue at frame 0; a bare number is normalised.
 TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
     const RenderCase cases[] = {
-        {"ambiX, defaults", true, {}, decoder(45, 0, 0, 0, 0)},
-        {"ambiX, Rotate and Width", true, {"Rotate=0.25", "Width=0.25"}, decoder(22.5, 90, 0, 0, 0)},
-        {"W X Y Z, defaults", false, {"Input Convention=1"}, decoder(45, 0, 0, 0, 0)},
-        {"W X Y Z, MS, Push, Zoom", false, {"Input Convention=1", "0=1", "Zoom Method=0.6", "Zoom=0.75"},
-         decoder(45, 0, 1, 2, 50)},
+        {"ambiX, defaults", {"--format", "ambix"}, true, decoder(45, 0, 0, 0, 0)},
+        {"ambiX, Rotate 90 deg and Width 0.25", {"--format", "ambix", "--set", "Rotate=90\xC2\xB0", "--set", "Width=0.25"},
+         true, decoder(22.5, 90, 0, 0, 0)},
+        {"ambiX, --raw", {"--raw", "--set", "Rotate=-45 deg"}, true, decoder(45, -45, 0, 0, 0)},
+        {"W X Y Z, FuMa input", {"--format", "wxyz", "--set", "Input Convention=FuMa"}, false, decoder(45, 0, 0, 0, 0)},
+        {"W X Y Z, MS, Push, Zoom 50",
+         {"--format", "wxyz", "--set", "Input Convention=FuMa", "--set", "Mode=MS", "--set", "Zoom Method=Push",
+          "--set-text", "Zoom=50"},
+         false, decoder(45, 0, 1, 2, 50)},
     };
     ScratchDir dir;
     const size_t frames = 3000;
     const std::vector<float> in = noise(frames, 21);
     writeAudio(dir.path("in.wav"), 4, 48000, in);
     for (const RenderCase& c : cases) {
-        std::vector<std::string> args{"render", kBundle, dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz",
-                                      "--block", "512"};
-        for (const std::string& s : c.sets) args.insert(args.end(), {"--set", s});
+        std::vector<std::string> args{"render", kBundle, dir.path("in.wav"), dir.path("out.wav"), "--block", "512"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
         const RunResult r = runHost(args);
         ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        if (c.options[0] != "--raw") {
+            EXPECT_NE(r.out.find("passed to the plug-in unconverted"), std::string::npos) << c.what << ": " << r.out;
+        }
         const Audio out = readAudio(dir.path("out.wav"));
         ASSERT_EQ(out.channels, 2) << c.what;
         ASSERT_EQ(out.frames(), frames) << c.what;
@@ -99,6 +108,27 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
             ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(float(reference.outputR))) << c.what << ", frame " << i;
         }
     }
+}
+
+// A W X Y Z file for a plug-in reading ambiX is converted by the host, and a
+// source at the left still leads on the left by the default pair's 15.3 dB.
+TEST(Vst3Host, RenderConvertsForThePluginsInput) {
+    ScratchDir dir;
+    const size_t frames = 4800;
+    std::vector<float> wxyz(frames * 4);
+    for (size_t i = 0; i < frames; ++i) {
+        const float s = float(0.5 * std::sin(2 * 3.141592653589793 * 1000.0 * double(i) / 48000.0));
+        wxyz[i * 4] = float(s * kOneOverRoot2);
+        wxyz[i * 4 + 2] = s;  // Y: the left
+    }
+    writeAudio(dir.path("left.wav"), 4, 48000, wxyz);
+    const RunResult r = runHost({"render", kBundle, dir.path("left.wav"), dir.path("out.wav"), "--format", "wxyz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("converted to ambiX for the plug-in"), std::string::npos) << r.out;
+    const Audio out = readAudio(dir.path("out.wav"));
+    double l = 0, rr = 0;
+    for (size_t i = 0; i < out.frames(); ++i) l += double(out.at(i, 0)) * out.at(i, 0), rr += double(out.at(i, 1)) * out.at(i, 1);
+    EXPECT_NEAR(10.0 * std::log10(l / rr), 15.31, 0.01);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Ardour's GUI (under the X server in $DISPLAY) opens the VST 3 editor in a
+# window at the editor's size: a session made headless with the plug-in on a
+# track (Width saved at 30°) is opened with the plug-in's window marked open,
+# and the window is saved as WORKDIR/ardour-editor.png.
+#   ardour-gui-test.sh WORKDIR BUNDLE.vst3 X11-SNAPSHOT
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ardour="$here/../ardour"
+work="$1"; bundle="$2"; snapshot="$3"
+source "$ardour/ardour-gui.sh"
+if [ -z "${DISPLAY:-}" ]; then echo "no X display: skipped"; exit 77; fi
+rm -rf "$work"
+mkdir -p "$work"
+"$ardour/scan-vst3.sh" "$work" "$bundle" >"$work/scan.log" || { cat "$work/scan.log"; exit 1; }
+"$ardour/make-ambix-left.sh" "$work/left-ambix.wav" || exit 1
+VST3_PATH="$work/vst3" "$ardour/run-luasession.sh" "$work" "$here/ardour_session.lua" \
+  SESSION_DIR="$work/session" AMBIX_FILE="$work/left-ambix.wav" PHASE=create >"$work/create.log" ||
+  { cat "$work/create.log"; exit 1; }
+ardour_gui_show_plugin "$work/session/brisomel.ardour" Ambi "Brisomel Decoder" || exit 1
+
+export VST3_PATH="$work/vst3"
+ardour_gui_start "$work" "$work/session/brisomel.ardour"
+trap ardour_gui_stop EXIT
+title="Ambi: Brisomel Decoder (by Tessaly) [VST3]"
+window=$(ardour_gui_wait_window "$title" 90) || { echo "FAIL: no window '$title'"; tail -20 "$work/ardour-gui.log"; exit 1; }
+echo "ok: Ardour opened '$title' ($window)"
+sleep 2   # drawn
+xwininfo -tree -id "$window" | grep -E "^\s+0x|Width|Height"
+failed=0
+if ardour_gui_has_child_of_size "$window" 600 600; then
+  echo "ok: the editor's window inside is 600 x 600, the editor's size"
+else
+  echo "FAIL: no 600 x 600 window inside Ardour's plug-in window"; failed=1
+fi
+"$snapshot" --window "$window" "$work/ardour-editor.png" || { echo "FAIL: no snapshot"; failed=1; }
+echo "snapshot: $work/ardour-editor.png"
+exit $failed
