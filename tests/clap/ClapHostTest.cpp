@@ -51,13 +51,13 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
     hosttest::ScratchDir dir;
     const std::size_t frames = 3000;
     const std::vector<float> in = noise(frames, 17);
-    hosttest::writeAudio(dir.path("in.wav"), 4, 48000, in);
+    hosttest::writeSound(dir.path("in.wav"), 4, 48000, in);
     const hosttest::RunResult r = hosttest::runHost(
         {"render", kModule, dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "300", "--set",
          "Rotate=0.75", "--set", "Mode=1", "--set", "Zoom=0.75", "--set", "Zoom Method=1", "--set",
          "High Feed=0.25", "--set", "Width=0.25"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const hosttest::Audio out = hosttest::readAudio(dir.path("out.wav"));
+    const hosttest::Sound out = hosttest::readSound(dir.path("out.wav"));
     ASSERT_EQ(out.channels, 2);
     ASSERT_EQ(out.frames(), frames);
 
@@ -80,7 +80,7 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
 TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
     hosttest::ScratchDir dir;
     const std::size_t frames = 2500;
-    hosttest::writeAudio(dir.path("in.wav"), 4, 44100, noise(frames, 23));
+    hosttest::writeSound(dir.path("in.wav"), 4, 44100, noise(frames, 23));
     const std::vector<std::string> common = {"--format", "ambix", "--block", "256", "--set", "0=1",
                                              "--set", "Width=0.5", "--set", "Zoom=0.25"};
     std::vector<std::string> clap = {"render", kModule, dir.path("in.wav"), dir.path("clap.wav")};
@@ -95,8 +95,8 @@ TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
     ASSERT_EQ(a.status, 0) << a.err;
     const hosttest::RunResult b = hosttest::runHost(vst);
     ASSERT_EQ(b.status, 0) << b.err;
-    const hosttest::Audio x = hosttest::readAudio(dir.path("clap.wav"));
-    const hosttest::Audio y = hosttest::readAudio(dir.path("vst.wav"));
+    const hosttest::Sound x = hosttest::readSound(dir.path("clap.wav"));
+    const hosttest::Sound y = hosttest::readSound(dir.path("vst.wav"));
     ASSERT_EQ(x.frames(), frames);
     ASSERT_EQ(y.frames(), frames);
     for (std::size_t i = 0; i < frames; ++i)

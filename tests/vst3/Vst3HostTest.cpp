@@ -85,7 +85,7 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
     ScratchDir dir;
     const size_t frames = 3000;
     const std::vector<float> in = noise(frames, 21);
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     for (const RenderCase& c : cases) {
         std::vector<std::string> args{"render", kBundle, dir.path("in.wav"), dir.path("out.wav"), "--block", "512"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -94,7 +94,7 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
         if (c.options[0] != "--raw") {
             EXPECT_NE(r.out.find("passed to the plug-in unconverted"), std::string::npos) << c.what << ": " << r.out;
         }
-        const Audio out = readAudio(dir.path("out.wav"));
+        const Sound out = readSound(dir.path("out.wav"));
         ASSERT_EQ(out.channels, 2) << c.what;
         ASSERT_EQ(out.frames(), frames) << c.what;
         Decoder reference = c.settings;
@@ -121,11 +121,11 @@ TEST(Vst3Host, RenderConvertsForThePluginsInput) {
         wxyz[i * 4] = float(s * kOneOverRoot2);
         wxyz[i * 4 + 2] = s;  // Y: the left
     }
-    writeAudio(dir.path("left.wav"), 4, 48000, wxyz);
+    writeSound(dir.path("left.wav"), 4, 48000, wxyz);
     const RunResult r = runHost({"render", kBundle, dir.path("left.wav"), dir.path("out.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("converted to ambiX for the plug-in"), std::string::npos) << r.out;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     double l = 0, rr = 0;
     for (size_t i = 0; i < out.frames(); ++i) l += double(out.at(i, 0)) * out.at(i, 0), rr += double(out.at(i, 1)) * out.at(i, 1);
     EXPECT_NEAR(10.0 * std::log10(l / rr), 15.31, 0.01);
