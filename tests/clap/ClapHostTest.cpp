@@ -2,7 +2,6 @@
 // core chain's output for W X Y Z input and the VST 2.4 build's output for
 // ambiX input, bit for bit, with --set values sent as events at frame 0.
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
 #include "HostTestSupport.h"
+#include "ReferenceModel.h"
+
+using brisomel_test::bitsOf;
+using brisomel_test::decoderWithSettings;
 
 namespace {
 
@@ -22,12 +26,6 @@ std::vector<float> noise(std::size_t frames, unsigned seed) {
     std::vector<float> out(frames * 4);
     for (float& v : out) v = sample(random);
     return out;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 TEST(ClapHost, InspectReadsTheModule) {
@@ -61,14 +59,8 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
     ASSERT_EQ(out.channels, 2);
     ASSERT_EQ(out.frames(), frames);
 
-    Decoder d{};
-    d.Rotate = 90;
-    d.Mode = 1;
-    d.Zoom = 50;
-    d.ZoomMethod = 3;
-    d.HiVerb = 6;
-    d.Width = 22.5;
-    d.Pattern = 0.5;
+    // Mode MS, Width 22.5, Pattern 0.5, Rotate 90, Zoom 50 by focus, High Feed 6.
+    Decoder d = decoderWithSettings({1, 22.5, 0.5, 90, 0, 0, 50, 3, 0, 6});
     for (std::size_t i = 0; i < frames; ++i) {
         double W = in[4 * i], X = in[4 * i + 1], Y = in[4 * i + 2], Z = in[4 * i + 3];
         d.stereoDecoder(W, X, Y, Z);

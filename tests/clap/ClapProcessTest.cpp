@@ -37,8 +37,7 @@ TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
         std::vector<float> left, right;
         render(*plugin, in, {1, 2, 3, 64, 130, 512, 300, 7}, left, right);
 
-        Decoder reference{};
-        applyTo(reference, s.values);
+        Decoder reference = decoderWithSettings(s.values);
         std::vector<float> refLeft(in.channels[0].size()), refRight(in.channels[0].size());
         referenceRun(reference, in, ambix, 0, in.frames(), refLeft, refRight);
         for (int i = 0; i < in.frames(); ++i) {
@@ -90,12 +89,11 @@ TEST(ClapEvents, AValueAtFrame100AppliesFromFrame100) {
             std::vector<float> left, right;
             render(*plugin, in, {512}, left, right);
 
-            Decoder reference{};
-            applyTo(reference, values);
+            Decoder reference = decoderWithSettings(values);
             std::vector<float> refLeft(512), refRight(512);
             referenceRun(reference, in, ambix, 0, 100, refLeft, refRight);
             values[c.param] = c.after;
-            applyTo(reference, values);
+            reference = decoderWithSettings(values);
             referenceRun(reference, in, ambix, 100, 512, refLeft, refRight);
             for (int i = 0; i < 512; ++i) {
                 ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "left, frame " << i;
@@ -103,9 +101,8 @@ TEST(ClapEvents, AValueAtFrame100AppliesFromFrame100) {
             }
             // And the change did something: frame 100 differs from what the
             // old value gives.
-            Decoder old{};
             values[c.param] = c.before;
-            applyTo(old, values);
+            Decoder old = decoderWithSettings(values);
             std::vector<float> oldLeft(512), oldRight(512);
             referenceRun(old, in, ambix, 0, 512, oldLeft, oldRight);
             EXPECT_TRUE(oldLeft[200] != left[200] || oldRight[200] != right[200]);
@@ -131,14 +128,14 @@ TEST(ClapEvents, EventsSplitTheBlockAtEachTime) {
     double values[10] = {0, 45, 0.5, 30, 0, 0, 0, 0, 0, 0};
     Decoder reference{};
     std::vector<float> refLeft(256), refRight(256);
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 0, 17, refLeft, refRight);
     values[kRotate] = -60;
     values[kZoom] = 50;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 17, 255, refLeft, refRight);
     values[kMode] = 1;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 255, 256, refLeft, refRight);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "frame " << i;
@@ -164,8 +161,7 @@ TEST(ClapEvents, InPlaceBuffersGiveTheSameOutput) {
     ASSERT_TRUE(plugin->process(inputs, outputs, 300));
 
     double values[10] = {0, 45, 0.5, 45, 0, 0, 0, 0, 0, 0};
-    Decoder reference{};
-    applyTo(reference, values);
+    Decoder reference = decoderWithSettings(values);
     std::vector<float> refLeft(300), refRight(300);
     referenceRun(reference, in, true, 0, 300, refLeft, refRight);
     for (int i = 0; i < 300; ++i) {
@@ -207,10 +203,10 @@ TEST(ClapEvents, EventsThatAreNoValueForUsChangeNothing) {
     double values[10] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0};
     Decoder reference{};
     std::vector<float> refLeft(256), refRight(256);
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 0, 50, refLeft, refRight);
     values[kRotate] = 60;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 50, 256, refLeft, refRight);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "frame " << i;
