@@ -338,6 +338,9 @@ int runRender(int argc, char** argv) {
     }
     // Integer output saturates instead of wrapping; the clipped samples are counted below.
     sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk: it carries the time of writing, and the same render
+    // must give the same bytes.
+    sf_command(out.file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     const auto block = static_cast<std::size_t>(o.block);
     std::vector<std::vector<float>> inputs(numInputs, std::vector<float>(block, 0.0f));

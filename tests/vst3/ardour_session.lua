@@ -34,6 +34,8 @@ if os.getenv ("PHASE") == "reload" then
 	local streams = T.processor (track, "Brisomel Test Meter")
 	T.check (player and plugin and streams, "the reloaded track has the player, the plug-in and the meter")
 	T.load_player (player, wav)
+	-- Let the restored state and the player's first buffer pass before measuring.
+	ARDOUR.LuaAPI.usleep (300000)
 	local width = ARDOUR.LuaAPI.get_plugin_insert_param (plugin:to_insert (), 1, false)
 	print ("Width after the reload: " .. tostring (width))
 	T.check (near (width, 30), "Width is still 30° after the reload")
