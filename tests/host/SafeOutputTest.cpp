@@ -343,7 +343,7 @@ TEST(RenderToStandardOutput, WritesTheSameWavAndTalksOnStandardError) {
 // would carry the time): the same input and options give the same bytes.
 TEST(RenderOutput, TheSameRenderAFewSecondsLaterGivesTheSameBytes) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(4800));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(4800));
     const RunResult first = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("first.wav")});
     ASSERT_EQ(first.status, 0) << first.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
