@@ -3,7 +3,6 @@
 // bit for ambiX and for W X Y Z input, with --set values sent through the
 // parameter queue.
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
 #include "HostTestSupport.h"
+#include "ReferenceModel.h"
 
 using namespace hosttest;
 
 namespace {
 
-constexpr double kOneOverRoot2 = 0.70710678118654752440;
+using brisomel_test::bitsOf;
+using brisomel_test::kOneOverRoot2;
+
 const std::string kBundle = BRISOMEL_VST3_BUNDLE;
 
 std::vector<float> noise(size_t frames, unsigned seed) {
@@ -26,12 +29,6 @@ std::vector<float> noise(size_t frames, unsigned seed) {
     std::vector<float> v(frames * 4);
     for (float& s : v) s = sample(random);
     return v;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 TEST(Vst3Host, InspectReadsTheBundle) {
@@ -56,14 +53,7 @@ struct RenderCase {
 };
 
 Decoder decoder(double width, double rotate, int mode, int zoomMethod, double zoom) {
-    Decoder d{};
-    d.Width = width;
-    d.Pattern = 0.5;
-    d.Rotate = rotate;
-    d.Mode = mode;
-    d.ZoomMethod = zoomMethod;
-    d.Zoom = zoom;
-    return d;
+    return brisomel_test::decoderWithSettings({double(mode), width, 0.5, rotate, 0, 0, zoom, double(zoomMethod), 0, 0});
 }
 
 // The plug-in reports which input it reads (an ambisonic ACN arrangement for
@@ -98,14 +88,14 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
         ASSERT_EQ(out.channels, 2) << c.what;
         ASSERT_EQ(out.frames(), frames) << c.what;
         Decoder reference = c.settings;
+        const auto convention = c.ambix ? brisomel_test::Convention::Ambix : brisomel_test::Convention::Wxyz;
         for (size_t i = 0; i < frames; ++i) {
             const float* f = &in[i * 4];
-            double W, X, Y, Z;
-            if (c.ambix) W = double(f[0]) * kOneOverRoot2, Y = f[1], Z = f[2], X = f[3];
-            else W = f[0], X = f[1], Y = f[2], Z = f[3];
-            reference.stereoDecoder(W, X, Y, Z);
-            ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(float(reference.outputL))) << c.what << ", frame " << i;
-            ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(float(reference.outputR))) << c.what << ", frame " << i;
+            const float* frame[4] = {f, f + 1, f + 2, f + 3};  // the interleaved frame's channels
+            float left, right;
+            brisomel_test::referenceFrame(reference, convention, frame, 0, left, right);
+            ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(left)) << c.what << ", frame " << i;
+            ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(right)) << c.what << ", frame " << i;
         }
     }
 }
