@@ -2,7 +2,6 @@
 // core chain's output for W X Y Z input and the VST 2.4 build's output for
 // ambiX input, bit for bit, with --set values sent as events at frame 0.
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "ExactFloat.h"
 #include "HostTestSupport.h"
 #include "ReferenceModel.h"
+#include "TestSignal.h"
 
 using brisomel_test::bitsOf;
 using brisomel_test::decoderWithSettings;
@@ -20,13 +20,7 @@ namespace {
 
 const std::string kModule = BRISOMEL_CLAP_MODULE;
 
-std::vector<float> noise(std::size_t frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-    std::vector<float> out(frames * 4);
-    for (float& v : out) v = sample(random);
-    return out;
-}
+std::vector<float> noise(std::size_t frames, unsigned seed) { return brisomel_test::uniformNoise(frames * 4, seed, 0.5f); }
 
 TEST(ClapHost, InspectReadsTheModule) {
     for (const std::string& path : {kModule, std::string(BRISOMEL_CLAP_BUNDLE)}) {

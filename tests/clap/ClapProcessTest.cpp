@@ -10,19 +10,12 @@ using namespace clap_test;
 
 namespace {
 
-const Settings kSettings[] = {
-    {"defaults", {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0}},
-    {"rotated", {0, 45, 0.5, 90, 0, 0, 0, 0, 0, 0}},
-    {"all stages, dominance", {0, 30, 0.3, 37, -12, 5, 40, 0, 6, 3}},
-    {"all stages, press, MS", {1, 60, 0.7, -120, 20, -8, -35, 1, 12, 2}},
-    {"push, wide", {0, 90, 0, 10, 0, 0, 75, 2, 0, 0}},
-    {"focus, rear feed", {1, 15, 1, 0, 33, 0, -90, 3, 24, 0}},
-};
+using brisomel_test::NamedSettings;
 
-class ClapAgainstChain : public ::testing::TestWithParam<Settings> {};
+class ClapAgainstChain : public ::testing::TestWithParam<NamedSettings> {};
 
 TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
-    const Settings& s = GetParam();
+    const NamedSettings& s = GetParam();
     for (const bool ambix : {true, false}) {
         SCOPED_TRACE(ambix ? "ambiX" : "FuMa");
         auto plugin = loadModule();
@@ -47,13 +40,8 @@ TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
     }
 }
 
-std::string settingsName(const ::testing::TestParamInfo<Settings>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, ClapAgainstChain, ::testing::ValuesIn(kSettings), settingsName);
+INSTANTIATE_TEST_SUITE_P(Settings, ClapAgainstChain, ::testing::ValuesIn(brisomel_test::stagedSettings()),
+                         [](const auto& testInfo) { return brisomel_test::caseName(testInfo.param); });
 
 struct ChangeCase {
     const char* what;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "Decoder.h"
 #include "ExactFloat.h"
 #include "ReferenceModel.h"
+#include "TestSignal.h"
 
 namespace clap_test {
 
@@ -38,23 +38,12 @@ inline std::unique_ptr<claphost::ClapPlugin> loadModule() {
 struct Signal {
     std::vector<float> channels[4];
     Signal(int frames, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (auto& c : channels) {
-            c.resize(static_cast<std::size_t>(frames));
-            for (float& v : c) v = sample(random);
-        }
+        const auto n = static_cast<std::size_t>(frames);
+        const std::vector<float> noise = brisomel_test::uniformNoise(4 * n, seed);
+        for (std::size_t c = 0; c < 4; ++c) channels[c].assign(noise.begin() + c * n, noise.begin() + (c + 1) * n);
     }
     int frames() const { return static_cast<int>(channels[0].size()); }
 };
-
-// The ten settings in real units, in parameter order (decoderWithSettings).
-struct Settings {
-    const char* what;
-    double values[10];
-};
-
-inline void PrintTo(const Settings& s, std::ostream* os) { *os << s.what; }
 
 // The core chain over frames [begin, end) of `in`, in the given convention
 // (ambiX: W Y Z X with W at full gain; FuMa: W X Y Z).

@@ -175,6 +175,14 @@ std::vector<float*> pointers(std::vector<std::vector<float>>& channels) {
     return result;
 }
 
+std::vector<float> uniformNoise(std::size_t count, unsigned seed, float amplitude) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-amplitude, amplitude);
+    std::vector<float> out(count);
+    for (float& v : out) v = sample(random);
+    return out;
+}
+
 // ------------------------------------------------------------ awkward values
 
 const std::vector<float>& awkwardValues() {

@@ -99,6 +99,10 @@ void fillSignal(ChannelSet& set, Signal signal, uint32_t seed);
 std::vector<std::vector<float>> noiseChannels(int32_t frames, uint32_t seed);
 std::vector<float*> pointers(std::vector<std::vector<float>>& channels);
 
+// `count` samples of noise, uniform in [-amplitude, amplitude), drawn in
+// order from std::mt19937(seed): interleaved frames, or channel after channel.
+std::vector<float> uniformNoise(std::size_t count, unsigned seed, float amplitude = 1.0f);
+
 // Parameter values that hosts and automation lanes have been seen to send.
 const std::vector<float>& awkwardValues();
 // Indices around and far outside the valid range.

@@ -3,7 +3,6 @@
 // bit for ambiX and for W X Y Z input, with --set values sent through the
 // parameter queue.
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "ExactFloat.h"
 #include "HostTestSupport.h"
 #include "ReferenceModel.h"
+#include "TestSignal.h"
 
 using namespace hosttest;
 
@@ -23,13 +23,7 @@ using brisomel_test::kOneOverRoot2;
 
 const std::string kBundle = BRISOMEL_VST3_BUNDLE;
 
-std::vector<float> noise(size_t frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
-    std::vector<float> v(frames * 4);
-    for (float& s : v) s = sample(random);
-    return v;
-}
+std::vector<float> noise(size_t frames, unsigned seed) { return brisomel_test::uniformNoise(frames * 4, seed, 0.9f); }
 
 TEST(Vst3Host, InspectReadsTheBundle) {
     for (const std::string& path : {kBundle, kBundle + "/Contents/x86_64-linux/Brisomel.so"}) {

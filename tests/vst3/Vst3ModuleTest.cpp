@@ -12,6 +12,7 @@
 #include "Decoder.h"
 #include "ExactFloat.h"
 #include "ReferenceModel.h"
+#include "TestSignal.h"
 #include "Vst3Plugin.h"
 
 using brisomel_test::bitsOf;
@@ -254,12 +255,9 @@ TEST(Vst3Module, ValueFromText) {
 struct Signal {
     std::vector<float> channels[4];
     Signal(int frames, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (auto& c : channels) {
-            c.resize(static_cast<size_t>(frames));
-            for (float& v : c) v = sample(random);
-        }
+        const auto n = static_cast<size_t>(frames);
+        const std::vector<float> noise = brisomel_test::uniformNoise(4 * n, seed);
+        for (size_t c = 0; c < 4; ++c) channels[c].assign(noise.begin() + c * n, noise.begin() + (c + 1) * n);
     }
 };
 
