@@ -35,24 +35,14 @@ inline std::unique_ptr<claphost::ClapPlugin> loadModule() {
     return plugin;
 }
 
-struct Signal {
-    std::vector<float> channels[4];
-    Signal(int frames, unsigned seed) {
-        const auto n = static_cast<std::size_t>(frames);
-        const std::vector<float> noise = brisomel_test::uniformNoise(4 * n, seed);
-        for (std::size_t c = 0; c < 4; ++c) channels[c].assign(noise.begin() + c * n, noise.begin() + (c + 1) * n);
-    }
-    int frames() const { return static_cast<int>(channels[0].size()); }
-};
+using Signal = brisomel_test::NoiseBlock;
 
 // The core chain over frames [begin, end) of `in`, in the given convention
 // (ambiX: W Y Z X with W at full gain; FuMa: W X Y Z).
 inline void referenceRun(Decoder& d, const Signal& in, bool ambix, int begin, int end, std::vector<float>& left,
                          std::vector<float>& right) {
-    const float* channels[4] = {in.channels[0].data(), in.channels[1].data(), in.channels[2].data(),
-                                in.channels[3].data()};
     const auto convention = ambix ? brisomel_test::Convention::Ambix : brisomel_test::Convention::Wxyz;
-    for (int i = begin; i < end; ++i) brisomel_test::referenceFrame(d, convention, channels, i, left[i], right[i]);
+    for (int i = begin; i < end; ++i) brisomel_test::referenceFrame(d, convention, in.pointers(), i, left[i], right[i]);
 }
 
 // Renders `in` through the plug-in in blocks of the given sizes (repeated),

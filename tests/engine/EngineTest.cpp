@@ -29,22 +29,7 @@ void apply(DecoderEngine& engine, const NamedSettings& s) {
     for (int32_t i = 0; i < kNumParams; ++i) engine.setSetting(i, s.values[i]);
 }
 
-struct Block {
-    std::vector<float> channels[4];
-    explicit Block(int frames, unsigned seed) {
-        const auto n = static_cast<std::size_t>(frames);
-        const std::vector<float> noise = brisomel_test::uniformNoise(4 * n, seed);
-        for (std::size_t c = 0; c < 4; ++c) channels[c].assign(noise.begin() + c * n, noise.begin() + (c + 1) * n);
-    }
-    const float* const* pointers() {
-        ptr[0] = channels[0].data();
-        ptr[1] = channels[1].data();
-        ptr[2] = channels[2].data();
-        ptr[3] = channels[3].data();
-        return ptr;
-    }
-    const float* ptr[4];
-};
+using Block = brisomel_test::NoiseBlock;
 
 class EngineAgainstChain : public ::testing::TestWithParam<NamedSettings> {};
 

@@ -252,14 +252,7 @@ TEST(Vst3Module, ValueFromText) {
 
 // ---- processing against the core chain
 
-struct Signal {
-    std::vector<float> channels[4];
-    Signal(int frames, unsigned seed) {
-        const auto n = static_cast<size_t>(frames);
-        const std::vector<float> noise = brisomel_test::uniformNoise(4 * n, seed);
-        for (size_t c = 0; c < 4; ++c) channels[c].assign(noise.begin() + c * n, noise.begin() + (c + 1) * n);
-    }
-};
+using Signal = brisomel_test::NoiseBlock;
 
 // A change in the next block: parameter, frame, normalised value, and the
 // setting it selects (a worked value, exact in binary).
@@ -308,15 +301,13 @@ void expectChainOutput(const std::vector<std::vector<Change>>& changes, int bloc
 
     Decoder reference = brisomel_test::ReferenceModel().decoder();
     bool ambix = true;
-    const float* channels[4] = {in.channels[0].data(), in.channels[1].data(), in.channels[2].data(),
-                                in.channels[3].data()};
     for (int b = 0; b < blocks; ++b)
         for (int f = 0; f < block; ++f) {
             for (const Change& c : changes[b])
                 if (c.frame == f) applyToDecoder(reference, ambix, c.index, c.setting);
             const size_t i = static_cast<size_t>(b * block + f);
             float l, r;
-            brisomel_test::referenceFrame(reference, ambix ? Convention::Ambix : Convention::Wxyz, channels, i, l, r);
+            brisomel_test::referenceFrame(reference, ambix ? Convention::Ambix : Convention::Wxyz, in.pointers(), i, l, r);
             ASSERT_EQ(bitsOf(left[i]), bitsOf(l)) << what << ", frame " << i;
             ASSERT_EQ(bitsOf(right[i]), bitsOf(r)) << what << ", frame " << i;
         }
