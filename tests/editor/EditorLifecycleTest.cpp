@@ -3,6 +3,8 @@
 // even when an image is missing, and offscreen content without a window.
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,20 +27,13 @@ const char* const kImages[] = {"360_knob.png", "red_knob.png", "blue_knob.png",
                                "red_blue_knob.png", "mode2_knob.png", "mode4_knob.png"};
 
 // A copy of the bundle's resources without one image.
-class ResourcesWithout {
-public:
-    explicit ResourcesWithout(const std::string& missing) {
-        char pattern[] = "/tmp/brisomel-resources-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made) directory = made;
+struct ResourcesWithout {
+    explicit ResourcesWithout(const std::string& missing) : directory(scratch.dir()) {
         for (const char* name : kImages)
-            if (name != missing) fs::copy_file(fs::path(BRISOMEL_RESOURCES_DIR) / name, fs::path(directory) / name);
+            if (name != missing) fs::copy_file(fs::path(BRISOMEL_RESOURCES_DIR) / name, scratch / name);
     }
-    ~ResourcesWithout() {
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
-    }
-    std::string directory;
+    const brisomel_test::ScratchDir scratch{"brisomel-resources"};
+    const std::string directory;
 };
 
 const char* const kDefaultTexts[] = {"XY", "45.0°", "Cardioid", "0.0°", "0.0°", "0.0°", "0.0", "Dominance", "0.00 dB", "0.00 dB"};

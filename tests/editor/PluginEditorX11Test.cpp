@@ -2,6 +2,8 @@
 // and the folder it finds its images in from where its module lies.
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
+
 #include "PluginEditorHarness.h"
 
 #include <X11/Xlib.h>
@@ -166,9 +168,8 @@ TEST(PluginEditorImages, FoundFromTheModulesOwnLocationInEachFormatsLayout) {
         {"none: the module without images", "bare/brisomel.so", ""},
     };
     for (const Case& c : cases) {
-        char pattern[] = "/tmp/brisomel-layout-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const fs::path root = fs::canonical(pattern);
+        const brisomel_test::ScratchDir scratch("brisomel-layout");
+        const fs::path root = fs::canonical(scratch.path());
         fs::create_directories((root / c.module).parent_path());
         fs::copy_file(BRISOMEL_PROBE_MODULE, root / c.module);
         if (!c.resources.empty()) {
@@ -193,7 +194,5 @@ TEST(PluginEditorImages, FoundFromTheModulesOwnLocationInEachFormatsLayout) {
             EXPECT_EQ(widthAt(2), 120) << c.format;  // the strip drawn at 2x
         }
         dlclose(handle);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 }

@@ -3,6 +3,8 @@
 // into the test to read its labels, and brisomel-host's editor command.
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
+
 // The effect's headers come before Xlib's, whose macros (None, Success, ...) would clash.
 #include "EditorHarness.h"
 #include "PluginHost.h"
@@ -423,9 +425,8 @@ TEST(EditorInWindow, AParentThatIsNoWindowOpensNothing) {
 TEST(EditorInWindow, AMissingImageStillShowsEveryLabel) {
     REQUIRE_DISPLAY();
     // A copy of the bundle without the four-position strip, loaded as a host would.
-    char pattern[] = "/tmp/brisomel-bundle-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path copy = fs::path(pattern) / "Brisomel.vst";
+    const brisomel_test::ScratchDir scratch("brisomel-bundle");
+    const fs::path copy = scratch / "Brisomel.vst";
     fs::copy(BRISOMEL_BUNDLE, copy, fs::copy_options::recursive);
     fs::remove(copy / "Contents" / "Resources" / "mode4_knob.png");
     {
@@ -464,8 +465,6 @@ TEST(EditorInWindow, AMissingImageStillShowsEveryLabel) {
         EXPECT_EQ(plugin->getParameter(7), 0.0f);
         plugin->editorClose();
     }
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
 }
 
 // Everything written to stderr while `run` runs.
@@ -532,9 +531,8 @@ TEST(EditorInWindow, MissingImagesAreReportedOnceNamingTheFolder) {
          [](const fs::path& root) { return (root / "Brisomel.so").string(); }},
     };
     for (const Case& c : cases) {
-        char pattern[] = "/tmp/brisomel-images-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const fs::path root = fs::canonical(pattern);
+        const brisomel_test::ScratchDir scratch("brisomel-images");
+        const fs::path root = fs::canonical(scratch.path());
         const fs::path modulePath = c.lay(root);
         HostWindow host_window(600, 600);
         ASSERT_TRUE(host_window.ok());
@@ -561,8 +559,6 @@ TEST(EditorInWindow, MissingImagesAreReportedOnceNamingTheFolder) {
             EXPECT_EQ(linesIn(text), 1u) << c.what << ": " << text;
             EXPECT_NE(text.find(named), std::string::npos) << c.what << ": " << text;
         }
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 }
 
