@@ -190,60 +190,6 @@ void zeroNonFinite(float* samples, std::size_t count) {
         if (magnitudeBits(samples + i) >= kInfinity) samples[i] = 0.0f;
 }
 
-ChunkReader::ChunkReader(SNDFILE* file, int channels, std::size_t frames) : file_(file), frames_(frames) {
-    for (auto& b : buffers_) b.assign(frames * static_cast<std::size_t>(channels), 0.0f);
-    thread_ = std::thread(&ChunkReader::run, this);
-}
-
-ChunkReader::~ChunkReader() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-void ChunkReader::run() {
-    int into = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            // A buffer is free when it is neither waiting to be taken nor held.
-            changed_.wait(lock, [&] { return stopping_ || ready_ + (holding_ ? 1 : 0) < kBuffers; });
-            if (stopping_) return;
-        }
-        const sf_count_t got = sf_readf_float(file_, buffers_[into].data(), static_cast<sf_count_t>(frames_));
-        const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            counts_[into] = count;
-            ++ready_;
-        }
-        changed_.notify_all();
-        if (count == 0) return;
-        into = (into + 1) % kBuffers;
-    }
-}
-
-std::size_t ChunkReader::next(const float*& samples) {
-    samples = nullptr;
-    if (ended_) return 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (holding_) {
-        holding_ = false;
-        take_ = (take_ + 1) % kBuffers;
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [&] { return ready_ > 0; });
-    --ready_;
-    holding_ = true;
-    const std::size_t count = counts_[take_];
-    if (count == 0) ended_ = true;
-    else samples = buffers_[take_].data();
-    return count;
-}
-
 ChunkWriter::ChunkWriter(SNDFILE* file, int channels, std::size_t frames) : file_(file) {
     for (auto& b : buffers_) b.assign(frames * static_cast<std::size_t>(channels), 0.0f);
     thread_ = std::thread(&ChunkWriter::run, this);

@@ -52,42 +52,12 @@ SampleScan scanSamples(const float* samples, std::size_t count, float floor);
 // Replaces every non-finite sample with 0.
 void zeroNonFinite(float* samples, std::size_t count);
 
-// Reads a file ahead on a thread of its own, a chunk of `frames` frames at a
-// time (the last one shorter), into a few buffers that are reused: memory
-// stays at those buffers whatever the file's length.  Only this reader's
-// thread touches the file until the reader is destroyed.
-class ChunkReader {
-public:
-    ChunkReader(SNDFILE* file, int channels, std::size_t frames);
-    ~ChunkReader();  // stops reading and joins the thread
-    ChunkReader(const ChunkReader&) = delete;
-    ChunkReader& operator=(const ChunkReader&) = delete;
-
-    // The next chunk's interleaved samples, valid until the next call, and
-    // its frame count: 0 at the end of the file or after a read that failed
-    // (and at every call after that).
-    std::size_t next(const float*& samples);
-
-private:
-    static constexpr int kBuffers = 3;
-    void run();
-    SNDFILE* file_;
-    std::size_t frames_;
-    std::vector<float> buffers_[kBuffers];
-    std::size_t counts_[kBuffers] = {};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int ready_ = 0;          // buffers read and not yet taken
-    bool holding_ = false;   // the caller holds the buffer it took last
-    bool stopping_ = false;
-    int take_ = 0;           // the buffer the caller takes next
-    bool ended_ = false;     // the caller has seen the end
-    std::thread thread_;
-};
-
 // Writes a file behind on a thread of its own: the caller fills a chunk
-// buffer and hands it over, and fills the next while it is written.
-// Only this writer's thread touches the file until finish() returns.
+// buffer and hands it over, and fills the next while it is written (the
+// write is the larger half of a render's file work: the kernel's and
+// libsndfile's own pass over the samples).  A few buffers are reused, so
+// memory stays at them whatever the length.  Only this writer's thread
+// touches the file until finish() returns or the writer is destroyed.
 class ChunkWriter {
 public:
     ChunkWriter(SNDFILE* file, int channels, std::size_t frames);

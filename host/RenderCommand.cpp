@@ -342,9 +342,9 @@ int runRender(int argc, char** argv) {
     sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     // The files are read and written in chunks of about a megabyte, whatever
-    // the block size, each on a thread of its own while the plug-in runs on
-    // this one.  The plug-in gets the same blocks from them as it would from
-    // one read per block: an input chunk is a whole number of blocks.
+    // the block size; the output is written behind on a thread of its own.
+    // The plug-in gets the same blocks from the chunks as it would from one
+    // read per block: an input chunk is a whole number of blocks.
     const auto block = static_cast<std::size_t>(o.block);
     const auto outWidth = static_cast<std::size_t>(written);
     const std::size_t inChunkFrames = std::max<std::size_t>(1, kChunkSamples / 4 / block) * block;
@@ -395,9 +395,8 @@ int runRender(int argc, char** argv) {
     unsigned long long clipped = 0, nonFinite = 0, scanned = 0;
     const bool integerOutput = o.format != SF_FORMAT_FLOAT;
     bool inputDone = false;
+    std::vector<float> inChunk(inChunkFrames * 4);
     hostaudio::ChunkWriter writer(out.file, written, outChunkFrames);
-    hostaudio::ChunkReader reader(in.file, 4, inChunkFrames);
-    const float* chunk = nullptr;
     std::size_t chunkFrames = 0, chunkUsed = 0;  // frames in the chunk, and of them fed
     auto writeFailed = [&]() {
         std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
@@ -407,7 +406,8 @@ int runRender(int argc, char** argv) {
     while (!processFailed) {
         std::size_t frames = 0;
         if (!inputDone && chunkUsed == chunkFrames) {
-            chunkFrames = reader.next(chunk);
+            const sf_count_t got = sf_readf_float(in.file, inChunk.data(), static_cast<sf_count_t>(inChunkFrames));
+            chunkFrames = got > 0 ? static_cast<std::size_t>(got) : 0;
             chunkUsed = 0;
             readFrames += static_cast<int64_t>(chunkFrames);
             if (chunkFrames == 0) inputDone = true;
@@ -416,7 +416,7 @@ int runRender(int argc, char** argv) {
             frames = std::min(block, chunkFrames - chunkUsed);
             // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
             for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
-            hostaudio::deinterleaveFour(chunk + chunkUsed * 4, frames, conversion, inPtrs.data());
+            hostaudio::deinterleaveFour(&inChunk[chunkUsed * 4], frames, conversion, inPtrs.data());
             for (int32_t c = 0; c < 4; ++c)
                 std::fill(inputs[c].begin() + static_cast<std::ptrdiff_t>(frames), inputs[c].end(), 0.0f);
             chunkUsed += frames;
