@@ -47,16 +47,7 @@ InputConvention DecoderEngine::inputConvention() const {
 }
 
 void DecoderEngine::loadSettings() {
-    decoder_.Mode = static_cast<int>(settings_[kMode].load(std::memory_order_relaxed));
-    decoder_.Width = settings_[kWidth].load(std::memory_order_relaxed);
-    decoder_.Pattern = settings_[kPattern].load(std::memory_order_relaxed);
-    decoder_.Rotate = settings_[kRotate].load(std::memory_order_relaxed);
-    decoder_.Tilt = settings_[kTilt].load(std::memory_order_relaxed);
-    decoder_.Tumble = settings_[kTumble].load(std::memory_order_relaxed);
-    decoder_.Zoom = settings_[kZoom].load(std::memory_order_relaxed);
-    decoder_.ZoomMethod = static_cast<int>(settings_[kZoomMethod].load(std::memory_order_relaxed));
-    decoder_.RearVerb = settings_[kRearVerb].load(std::memory_order_relaxed);
-    decoder_.HiVerb = settings_[kHiVerb].load(std::memory_order_relaxed);
+    for (int32_t i = 0; i < kNumParams; ++i) storeSetting(decoder_, i, settings_[i].load(std::memory_order_relaxed));
 }
 
 void DecoderEngine::process(const float* const* inputs, float* left, float* right, int32_t frames) {

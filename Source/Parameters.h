@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Decoder.h"
+
 namespace brisomel {
 
 enum ParameterIndex : int32_t {
@@ -53,6 +55,10 @@ inline bool isParameterIndex(int32_t index) { return index >= 0 && index < kNumE
 // nothing and the setting must stay as it is: Zoom Method above 1 or NaN.
 // Values outside 0 .. 1 are not clamped.
 bool settingFromNormalised(int32_t index, double normalised, double& setting);
+
+// Puts a setting (index 0 .. 9) into the decoder field it drives; choices
+// become the field's integer.  Any other index changes nothing.
+void storeSetting(Decoder& decoder, int32_t index, double setting);
 
 // The normalised value that selects `setting` (a choice: index / (count - 1)),
 // for formats whose hosts speak normalised values.  Clamped to 0 .. 1; NaN

@@ -108,6 +108,14 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
     if (missing) reportMissingImages(folder);
 
     panels_.build(frame, images);
+    // Ctrl-click and a double click on a knob go back to the setting's
+    // default (the feeds to 0 dB, the turns to 0°), not to the middle of
+    // the range as in the VST 2.4 editor.
+    for (int32_t index = 0; index < kNumParams; ++index) {
+        if (parameterInfo(index).kind != ParameterKind::Continuous) continue;
+        if (CControl* knob = panels_.control(index))
+            knob->setDefaultValue(static_cast<float>(normalisedFromSetting(index, parameterInfo(index).defaultValue)));
+    }
 
     // The input convention, between the Transforms and Zooming panels, in
     // the same pattern: title, caption, switch, value label.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Decoder.h"
+#include "Parameters.h"
 #include "Floors.h"
 #include "LeanHost.h"
 #include "Peers.h"
@@ -34,7 +35,16 @@ constexpr int kMaxFrames = 512;
 constexpr int kBlockSizes[] = {64, 512};
 constexpr int kChannels = 64;  // enough for every peer's declared inputs
 
-enum : int { kMode, kWidth, kPattern, kRotate, kTilt, kTumble, kZoom, kZoomMethod, kRearVerb, kHiVerb };
+using brisomel::kHiVerb;
+using brisomel::kMode;
+using brisomel::kPattern;
+using brisomel::kRearVerb;
+using brisomel::kRotate;
+using brisomel::kTilt;
+using brisomel::kTumble;
+using brisomel::kWidth;
+using brisomel::kZoom;
+using brisomel::kZoomMethod;
 
 // ---- Settings cases ----------------------------------------------------------
 
@@ -77,27 +87,10 @@ std::vector<int> sweepIndices() {
     return all;  // 8 turns x 5 zooms x 2 modes x 4 feed pairs = 320
 }
 
-// The plug-in's mapping, for the core chain and the floor.
+// The plug-in's mapping (the parameter table's), for the core chain and the floor.
 void applyParameter(Decoder& d, int index, float value) {
-    const double v = value;
-    switch (index) {
-        case kMode: d.Mode = value <= 0.5f ? 0 : 1; break;
-        case kWidth: d.Width = 90.0 * v; break;
-        case kPattern: d.Pattern = v; break;
-        case kRotate: d.Rotate = 180.0 + (-360.0 * v); break;
-        case kTilt: d.Tilt = 180.0 + (-360.0 * v); break;
-        case kTumble: d.Tumble = 180.0 + (-360.0 * v); break;
-        case kZoom: d.Zoom = 200.0 * v - 100.0; break;
-        case kZoomMethod:
-            if (value <= 0.2f) d.ZoomMethod = 0;
-            else if (value <= 0.5f) d.ZoomMethod = 1;
-            else if (value <= 0.8f) d.ZoomMethod = 2;
-            else if (value <= 1.0f) d.ZoomMethod = 3;
-            break;
-        case kRearVerb: d.RearVerb = 24.0 * v; break;
-        case kHiVerb: d.HiVerb = 24.0 * v; break;
-        default: break;
-    }
+    double setting = 0.0;
+    if (brisomel::settingFromNormalised(index, value, setting)) brisomel::storeSetting(d, index, setting);
 }
 
 Decoder settingsOf(const Case& c) {

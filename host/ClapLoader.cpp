@@ -87,6 +87,13 @@ struct HostCalls {
         p->flushWanted_.store(true);
     }
     static void markDirty(const host_t* h) { mainOnly(h); }
+    static void ambisonicChanged(const host_t* h) {
+        ClapPlugin* p = ClapPlugin::self(h);
+        // Allowed only on the main thread while the plug-in is inactive.
+        if (!p || !mainOnly(h)) return;
+        if (p->active_) p->threadViolations_.fetch_add(1);
+        p->ambisonicChanges_.fetch_add(1);
+    }
 
     static bool registerTimer(const host_t* h, uint32_t period, uint32_t* id) {
         ClapPlugin* p = ClapPlugin::self(h);
@@ -187,6 +194,7 @@ const host_params_t kParams = {HostCalls::rescan, HostCalls::clear, HostCalls::r
 const host_state_t kState = {HostCalls::markDirty};
 const host_timer_t kTimer = {HostCalls::registerTimer, HostCalls::unregisterTimer};
 const host_fd_t kFd = {HostCalls::registerFd, HostCalls::modifyFd, HostCalls::unregisterFd};
+const host_ambisonic_t kAmbisonic = {HostCalls::ambisonicChanged};
 const host_gui_t kGui = {HostCalls::resizeHintsChanged, HostCalls::requestResize, HostCalls::requestShow,
                          HostCalls::requestHide, HostCalls::closed};
 
@@ -206,6 +214,7 @@ const void* ClapPlugin::hostExtension(const host_t* host, const char* id) {
     if (name == "clap.timer-support") return o.timer ? &kTimer : nullptr;
     if (name == "clap.posix-fd-support") return o.posixFd ? &kFd : nullptr;
     if (name == "clap.gui") return o.gui ? &kGui : nullptr;
+    if (name == "clap.ambisonic/3" || name == "clap.ambisonic.draft/3") return o.ambisonic ? &kAmbisonic : nullptr;
     return nullptr;
 }
 

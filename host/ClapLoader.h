@@ -53,6 +53,7 @@ struct HostOffers {
     bool timer = true;
     bool posixFd = true;
     bool gui = true;
+    bool ambisonic = true;
 };
 
 class ClapPlugin {
@@ -147,6 +148,8 @@ public:
     std::vector<Edit> edits() const;
     void clearEdits();
     int flushRequests() const { return flushRequests_.load(); }
+    // How often the plug-in said its ambisonic description changed.
+    int ambisonicChanges() const { return ambisonicChanges_.load(); }
     std::vector<std::string> logLines() const;
     // Host calls made on the wrong thread, as the plug-in's calls revealed them.
     int threadViolations() const { return threadViolations_.load(); }
@@ -215,6 +218,7 @@ private:
     std::vector<Edit> edits_;
     std::vector<std::string> log_;
     std::atomic<int> flushRequests_{0};
+    std::atomic<int> ambisonicChanges_{0};
     std::atomic<bool> flushWanted_{false};
     std::atomic<int> threadViolations_{0};
 };

@@ -268,6 +268,9 @@ struct host_fd_t {
     bool (*modify_fd)(const host_t*, int, uint32_t);
     bool (*unregister_fd)(const host_t*, int);
 };
+struct host_ambisonic_t {
+    void (*changed)(const host_t*);
+};
 struct host_gui_t {
     void (*resize_hints_changed)(const host_t*);
     bool (*request_resize)(const host_t*, uint32_t, uint32_t);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Parameters.h"
 #include "Decoder.h"
 #include "SafeOutput.h"
 
@@ -54,13 +55,11 @@ Responses measure(const PolarSettings& s) {
     return r;
 }
 
-// The words the plug-in shows for a pattern value.
-const char* patternWord(double p) {
-    if (p <= 0.125) return "Fig-of-8";
-    if (p <= 0.375) return "Hyper-Card.";
-    if (p <= 0.625) return "Cardioid";
-    if (p <= 0.875) return "Sub-Card.";
-    return "Omni.";
+// A setting as the plug-in shows it, from the parameter table.
+std::string shown(int32_t index, double setting) {
+    char text[64] = "";
+    brisomel::formatSetting(index, setting, text, sizeof text);
+    return text;
 }
 
 constexpr double kDbRange = 30.0;
@@ -284,12 +283,14 @@ int runPolar(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         double v = 0.0;
         if (arg == "--width" && hasValue) {
-            if (!polarNumber(argv[i + 1], s.width) || s.width < 0.0 || s.width > 90.0) {
+            const brisomel::ParameterInfo& width = brisomel::parameterInfo(brisomel::kWidth);
+            if (!polarNumber(argv[i + 1], s.width) || s.width < width.minimum || s.width > width.maximum) {
                 return polarBad(std::string("--width wants a number of degrees from 0 to 90, not '") + argv[i + 1] + "'");
             }
             ++i;
         } else if (arg == "--pattern" && hasValue) {
-            if (!polarNumber(argv[i + 1], s.pattern) || s.pattern < 0.0 || s.pattern > 1.0) {
+            const brisomel::ParameterInfo& pattern = brisomel::parameterInfo(brisomel::kPattern);
+            if (!polarNumber(argv[i + 1], s.pattern) || s.pattern < pattern.minimum || s.pattern > pattern.maximum) {
                 return polarBad(std::string("--pattern wants a number from 0 (figure-of-eight) to 1 (omni), not '") +
                                 argv[i + 1] + "'");
             }
@@ -361,8 +362,9 @@ int runPolar(int argc, char** argv) {
     // Title and the settings.
     char line[160];
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    std::snprintf(line, sizeof line, "%s pair \xE2\x80\x94 Width %.1f°, Pattern %.2f (%s%s)", s.ms ? "MS" : "XY",
-                  s.width, s.pattern, patternWord(s.pattern), s.ms ? " mid" : "");
+    std::snprintf(line, sizeof line, "%s pair \xE2\x80\x94 Width %s, Pattern %.2f (%s%s)", s.ms ? "MS" : "XY",
+                  shown(brisomel::kWidth, s.width).c_str(), s.pattern, shown(brisomel::kPattern, s.pattern).c_str(),
+                  s.ms ? " mid" : "");
     plot.text(line, s.size * 0.5, 14 * u, 20 * u, true, 0.5, 0.0);
     cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
     std::snprintf(line, sizeof line, "Horizontal pickup of the two outputs, %s; dashed: reversed polarity",
@@ -415,9 +417,9 @@ int runPolar(int argc, char** argv) {
         std::fprintf(stderr, "polar: %s; the old file is left as it was\n", error.c_str());
         return 1;
     }
-    std::fprintf(hostout::messages(), "polar: wrote %s (%d x %d, %s, width %.1f°, pattern %.2f)\n",
+    std::fprintf(hostout::messages(), "polar: wrote %s (%d x %d, %s, width %s, pattern %.2f)\n",
                  output->toStandardOutput() ? "standard output" : outPath.c_str(), s.size, s.size,
-                s.ms ? "MS" : "XY", s.width, s.pattern);
+                 s.ms ? "MS" : "XY", shown(brisomel::kWidth, s.width).c_str(), s.pattern);
     return 0;
 }
 

@@ -340,6 +340,9 @@ int runRender(int argc, char** argv) {
     }
     // Integer output saturates instead of wrapping; the clipped samples are counted below.
     sf_command(out.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk: it carries the time of writing, and the same render
+    // must give the same bytes.
+    sf_command(out.file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     // The files are read and written in chunks of about a megabyte, whatever
     // the block size; the output is written behind on a thread of its own.

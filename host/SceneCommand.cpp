@@ -475,6 +475,8 @@ int runScene(int argc, char** argv) {
         std::fprintf(stderr, "scene: cannot write %s: %s\n", outPath.c_str(), sf_strerror(nullptr));
         return 1;
     }
+    // No PEAK chunk (it holds the time of writing): the same scene gives the same bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     // Diffuse ambience: independent noise in each component, with the energy
     // split of an isotropic field (W gets 1/2 of the pressure power, X, Y and

@@ -379,6 +379,15 @@ public:
             dlclose(handle_);
         }
     }
+    bool adopt(void* (*getFactory)(), std::string& error) {
+        binary_ = "(linked in)";
+        factory_ = getFactory ? getFactory() : nullptr;
+        if (!factory_) {
+            error = "no factory";
+            return false;
+        }
+        return readClasses(error);
+    }
     bool load(const std::string& path, std::string& error) {
         std::error_code ec;
         fs::path p = fs::absolute(path, ec);
@@ -426,6 +435,9 @@ public:
             error = "GetPluginFactory returned no factory: " + binary_;
             return false;
         }
+        return readClasses(error);
+    }
+    bool readClasses(std::string& error) {
         FactoryInfo info{};
         if (table<FactoryTable>(factory_)->getFactoryInfo(factory_, &info) == kOk)
             vendor_ = fieldText(info.vendor, sizeof info.vendor);
@@ -490,15 +502,21 @@ std::string hexId(const uint8_t* id) {
 
 std::unique_ptr<Vst3Plugin> Vst3Plugin::open(const std::string& path, std::string& error) {
     std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin());
-    if (!plugin->create(path, error)) return nullptr;
+    if (!plugin->create(path, nullptr, error)) return nullptr;
     return plugin;
 }
 
-bool Vst3Plugin::create(const std::string& path, std::string& error) {
+std::unique_ptr<Vst3Plugin> Vst3Plugin::openLinked(void* (*getPluginFactory)(), std::string& error) {
+    std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin());
+    if (!plugin->create({}, getPluginFactory, error)) return nullptr;
+    return plugin;
+}
+
+bool Vst3Plugin::create(const std::string& path, void* (*linkedEntry)(), std::string& error) {
     host_ = std::make_unique<HostObjects>();
     host_->frame.runLoop = &host_->runLoop;
     library_ = std::make_shared<Library>();
-    if (!library_->load(path, error)) return false;
+    if (!(linkedEntry ? library_->adopt(linkedEntry, error) : library_->load(path, error))) return false;
     const auto& cls = library_->classes();
     processorClass_ = cls.size();
     for (size_t i = 0; i < cls.size(); ++i)
@@ -698,6 +716,10 @@ bool Vst3Plugin::setParameterText(int32_t index, const std::string& text) {
 bool Vst3Plugin::queueChange(int32_t index, int32_t offset, double normalized) {
     if (index < 0 || index >= parameterCount()) return false;
     return host_->changes.add(parameterIds_[size_t(index)], offset, normalized);
+}
+
+bool Vst3Plugin::queueRawChange(uint32_t id, int32_t offset, double value) {
+    return host_->changes.add(id, offset, value);
 }
 
 bool Vst3Plugin::flushChanges() {

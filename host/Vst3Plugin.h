@@ -65,6 +65,9 @@ public:
     // connects the first "Audio Module Class" with its controller, whose
     // state it then syncs as hosts do.  Null and a one-line reason on failure.
     static std::unique_ptr<Vst3Plugin> open(const std::string& path, std::string& error);
+    // The same for a factory entry linked into this program (fuzzers and
+    // their replay tests): nothing is loaded or unloaded.
+    static std::unique_ptr<Vst3Plugin> openLinked(void* (*getPluginFactory)(), std::string& error);
     ~Vst3Plugin();
     Vst3Plugin(const Vst3Plugin&) = delete;
     Vst3Plugin& operator=(const Vst3Plugin&) = delete;
@@ -102,6 +105,8 @@ public:
     bool setParameterText(int32_t index, const std::string& text);
     // A point in the next block's change list for the parameter at `index`.
     bool queueChange(int32_t index, int32_t offset, double normalized);
+    // A point for any parameter id and value (tests: what a careless host sends).
+    bool queueRawChange(uint32_t id, int32_t offset, double value);
     // While not running: hands the queued changes to the processor now, in a
     // block of no frames (the processor is set up and activated for it),
     // so that what depends on them (an arrangement) can be read before start().
@@ -142,7 +147,7 @@ public:
 
 private:
     Vst3Plugin() = default;
-    bool create(const std::string& path, std::string& error);
+    bool create(const std::string& path, void* (*linkedEntry)(), std::string& error);
 
     std::shared_ptr<Library> library_;
     std::unique_ptr<HostObjects> host_;

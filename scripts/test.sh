@@ -108,7 +108,7 @@ if stage "build" build-tsan build build-tsan -DCMAKE_BUILD_TYPE=Debug -DBRISOMEL
   run_ctest "tests" ctest-tsan --test-dir build-tsan -j"$jobs" --timeout 600 -L threads || true
 fi
 
-echo "== libFuzzer (clang): each plug-in's dispatcher, the CLAP adapter's host scripts and the probe's input, bounded"
+echo "== libFuzzer (clang): each plug-in's dispatcher, the CLAP and VST 3 adapters' host scripts and the probe's input, bounded"
 # The fuzzers link the plug-ins' own libraries; only they are built here.
 # UBSan comes through the flags without its function-type check, which every
 # call across the VST records would trip (see tests/validation/fuzz).
@@ -132,7 +132,8 @@ run_fuzzer() { # run_fuzzer <target> <folder of kept inputs>
 }
 if stage "build" build-fuzz build_fuzzers; then
   for fuzzer in "brisomel_fuzz_dispatcher dispatcher-full" "brisomel_fuzz_dispatcher_plain dispatcher-plain" \
-                "brisomel_fuzz_probe probe" "brisomel_fuzz_clap clap"; do
+                "brisomel_fuzz_probe probe" "brisomel_fuzz_clap clap" \
+                "brisomel_fuzz_vst3 vst3"; do
     set -- $fuzzer
     if stage "$1 (${fuzz_seconds} s)" "fuzz-$1" run_fuzzer "$1" "$2"; then
       runs=$(grep -h "stat::number_of_executed_units" "$logs/fuzz-$1.log" | awk '{print $2}' | tail -n 1)

@@ -19,6 +19,7 @@ using namespace clapabi;
 namespace {
 
 constexpr std::size_t kPendingCapacity = 1024;
+constexpr uint32_t kSilenceFrames = 4096;
 constexpr uint32_t kInputChannels = 4;
 constexpr uint32_t kOutputChannels = 2;
 
@@ -136,8 +137,12 @@ struct PluginCalls {
     static void flush(const Plugin* p, const InputEvents* in, const OutputEvents* out) {
         ClapDecoder* d = self(p);
         if (!d) return;
+        const double convention = d->engine_.setting(kInputConvention);
         d->applyInputEvents(in);
         d->sendPending(out);
+        // Inactive, this is the main thread: the host may hear of the input's
+        // new ambisonic description.
+        if (!d->active_.load()) d->settingsChangedOnMain(d->engine_.setting(kInputConvention) != convention);
     }
 
     // clap.audio-ports
@@ -306,12 +311,12 @@ bool ClapDecoder::mainThread(const char* call) const {
 bool ClapDecoder::activate(double rate, uint32_t minFrames, uint32_t maxFrames) {
     (void)minFrames;
     if (active_.load() || !(rate > 0.0) || maxFrames == 0 || maxFrames > 0x7FFFFFFFu) return false;
+    // The input when a host gives none, fed in pieces of at most this size.
     try {
-        silence_.assign(maxFrames, 0.0f);
+        silence_.assign(std::min<uint32_t>(maxFrames, kSilenceFrames), 0.0f);
     } catch (...) {
         return false;
     }
-    maxFrames_ = maxFrames;
     active_.store(true);
     return true;
 }
@@ -368,7 +373,7 @@ int32_t ClapDecoder::process(const Process* process) {
         }
         // No input buffer: silence, in pieces the size of our silent buffer.
         for (uint32_t at = begin; at < end;) {
-            const uint32_t n = std::min(end - at, maxFrames_);
+            const uint32_t n = std::min(end - at, static_cast<uint32_t>(silence_.size()));
             const float* channels[4] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
             engine_.process(channels, left + at, right + at, static_cast<int32_t>(n));
             at += n;

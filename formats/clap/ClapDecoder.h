@@ -73,8 +73,7 @@ private:
 
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
-    uint32_t maxFrames_ = 0;
-    std::vector<float> silence_;  // the input when the host gives none
+    std::vector<float> silence_;  // the input when the host gives none (a piece of it)
 
     // Editor events on their way to the host; a value that did not fit is
     // marked and sent as its latest setting.

@@ -60,6 +60,32 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     EXPECT_FALSE(host.hasViewableChild());
 }
 
+// Opened and closed many times, at changing scales, in one window and one
+// instance: every descriptor and timer is given back each time.
+TEST(ClapGui, OpenAndCloseManyTimes) {
+    REQUIRE_DISPLAY();
+    HostWindow host(1200, 1200);
+    ASSERT_TRUE(host.ok());
+    auto plugin = loadModule();
+    ASSERT_TRUE(plugin);
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        std::string error;
+        const double scale = 1.0 + (cycle % 3) * 0.5;
+        ASSERT_TRUE(plugin->openGui(host.window(), scale, error)) << "cycle " << cycle << ": " << error;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(plugin->guiSize(w, h));
+        EXPECT_EQ(w, static_cast<uint32_t>(600 * scale)) << cycle;
+        EXPECT_EQ(plugin->timerCount(), 1);
+        EXPECT_EQ(plugin->fdCount(), 1);
+        plugin->idle(0);
+        plugin->closeGui();
+        ASSERT_EQ(plugin->timerCount(), 0) << cycle;
+        ASSERT_EQ(plugin->fdCount(), 0) << cycle;
+    }
+    XSync(host.display(), False);
+    EXPECT_FALSE(host.hasViewableChild());
+}
+
 TEST(ClapGui, AtScaleTwoItReportsTwiceTheSize) {
     REQUIRE_DISPLAY();
     HostWindow host(1200, 1200);

@@ -78,6 +78,11 @@ TEST(ClapModule, AmbisonicDescriptionFollowsTheInputConvention) {
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 0u);       // FuMa
     EXPECT_EQ(config.normalization, 0u);  // maxN
+    // Inactive: the host is told, once; the same value again tells nothing.
+    EXPECT_EQ(plugin->ambisonicChanges(), 1);
+    ASSERT_TRUE(plugin->queueValue(plugin->indexOf(kInputConvention), 1.0));
+    ASSERT_TRUE(plugin->flush());
+    EXPECT_EQ(plugin->ambisonicChanges(), 1);
 
     std::string error;
     ASSERT_TRUE(plugin->activate(48000.0, 64, error)) << error;
@@ -86,6 +91,9 @@ TEST(ClapModule, AmbisonicDescriptionFollowsTheInputConvention) {
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 1u);
     EXPECT_EQ(config.normalization, 1u);
+    // Active, the host may not be told (it would be called from process).
+    EXPECT_EQ(plugin->ambisonicChanges(), 1);
+    EXPECT_EQ(plugin->threadViolations(), 0);
 }
 
 struct ExpectedParam {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -18,8 +19,10 @@ using namespace VSTGUI;
 namespace {
 
 // Writes a strip of `frames` frames of w × h, frame k filled with grey level 10 × k.
+// Each test process writes its own file: ctest runs the tests of this
+// program side by side, and a strip half written by another would not load.
 std::string writeStrip(const std::string& name, int w, int h, int frames) {
-    const std::string path = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/" + name;
+    const std::string path = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/" + std::to_string(getpid()) + "-" + name;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * frames);
     cairo_t* cr = cairo_create(s);
     for (int k = 0; k < frames; ++k) {

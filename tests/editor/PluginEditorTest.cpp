@@ -163,6 +163,30 @@ TEST(PluginEditor, TheInputConventionSwitchEditsThroughTheSamePath) {
     EXPECT_EQ(t.editor.responseView()->computeCount(), 1u);
 }
 
+// Ctrl-click and a double click put a knob back to its setting's default:
+// the feeds to 0 dB (the bottom of their range), everything else to the middle.
+TEST(PluginEditor, AKnobsDefaultGestureGoesToTheSettingsDefault) {
+    const struct {
+        int32_t index;
+        float value;
+    } cases[] = {{brisomel::kWidth, 0.5f}, {brisomel::kPattern, 0.5f}, {brisomel::kRotate, 0.5f},
+                 {brisomel::kTilt, 0.5f},  {brisomel::kTumble, 0.5f},  {brisomel::kZoom, 0.5f},
+                 {brisomel::kRearVerb, 0.0f}, {brisomel::kHiVerb, 0.0f}};
+    for (int32_t modifier : {kControl, kDoubleClick}) {
+        for (const auto& c : cases) {
+            PluginEditorUnderTest t;
+            ASSERT_TRUE(t.editor.openOffscreen());
+            t.controller.values[c.index] = 0.9f;
+            t.editor.idle();
+            const VSTGUI::CRect r = t.editor.panels().control(c.index)->getViewSize();
+            VSTGUI::CPoint where((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            t.frame()->onMouseDown(where, VSTGUI::CButtonState(kLButton | modifier));
+            t.frame()->onMouseUp(where, VSTGUI::CButtonState(kLButton));
+            EXPECT_EQ(t.controller.values[c.index], c.value) << "index " << c.index << " modifier " << modifier;
+        }
+    }
+}
+
 TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
     PluginEditorUnderTest t;
     ASSERT_TRUE(t.editor.openOffscreen());

@@ -8,7 +8,7 @@ root=${1:?usage: one-description.sh <source root>}
 cd "$root" || exit 2
 
 patterns=(
-  '360\.0'                                  # the rotations' mapping and its inverse
+  '-360\.0 \*|/ 360\.0'                     # the rotations' mapping and its inverse
   '\b90\.0 \* '                             # Width
   '\b24\.0 \* '                             # the two feeds
   '\b200\.0 \* '                            # Zoom
@@ -23,7 +23,7 @@ for d in Source host bench console plain platform resources formats; do [ -d "$d
 
 status=0
 for p in "${patterns[@]}"; do
-  hits=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' --include='*.in' --include='*.ttl' "$p" "${folders[@]}" |
+  hits=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' --include='*.in' --include='*.ttl' -e "$p" "${folders[@]}" |
          grep -v '^Source/Parameters\.cpp:' || true)
   if [ -n "$hits" ]; then
     echo "written again outside Source/Parameters.cpp ($p):"

@@ -338,6 +338,19 @@ TEST(RenderToStandardOutput, WritesTheSameWavAndTalksOnStandardError) {
     for (const auto& name : namesIn(dir.dir())) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
 
+// A render holds nothing of the moment it was made (libsndfile's PEAK chunk
+// would carry the time): the same input and options give the same bytes.
+TEST(RenderOutput, TheSameRenderAFewSecondsLaterGivesTheSameBytes) {
+    ScratchDir dir;
+    writeAudio(dir.path("in.wav"), 4, 48000, tone(4800));
+    const RunResult first = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("first.wav")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const RunResult second = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("second.wav")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(bytesOf(dir.path("first.wav")) == bytesOf(dir.path("second.wav")));
+}
+
 struct ShortCase {
     const char* name;
     std::size_t keptFrames;  // of 4800 declared

@@ -168,12 +168,13 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
         << usage::readText(dir / "jalv.log");
     ASSERT_EQ(run(jackPrefix + "jack_connect metro:300_bpm brisomel:in_1").status, 0);
 
-    // Record W and both outputs while the switch is clicked.
+    // Record W and both outputs for 5 s, the switch clicked 1.5 s in (time
+    // to spare on a loaded machine on either side of the click).
     const fs::path recording = dir / "recording.wav";
-    Child rec({"jack_rec", "-f", recording.string(), "-d", "3", "-b", "32", "metro:300_bpm", "brisomel:out_left",
+    Child rec({"jack_rec", "-f", recording.string(), "-d", "5", "-b", "32", "metro:300_bpm", "brisomel:out_left",
                "brisomel:out_right"},
               jackEnv, dir / "rec.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
     usage::Picture before, after;
     ASSERT_TRUE(x.snapshot(editor, before));
@@ -189,7 +190,7 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     ASSERT_EQ(click.status, 0) << click.output;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(x.snapshot(editor, after));
-    ASSERT_TRUE(rec.wait(std::chrono::seconds(10))) << usage::readText(dir / "rec.log");
+    ASSERT_TRUE(rec.wait(std::chrono::seconds(15))) << usage::readText(dir / "rec.log");
     jalv.stop();
     metro.stop();
     jackd.stop();

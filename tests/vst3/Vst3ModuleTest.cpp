@@ -505,6 +505,39 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     }
 }
 
+// One byte of a good state changed at a time, through streams of every
+// step: the result is either taken whole (and read back byte for byte) or
+// refused with nothing changed.  A taken state is one whose fields are all
+// still good (a value's low mantissa bits, say).
+TEST(Vst3Module, ADamagedStateIsTakenWholeOrNotAtAll) {
+    auto source = openPlugin();
+    ASSERT_TRUE(source);
+    changeEverything(*source);
+    const auto good = stateOf(*source);
+    std::mt19937 random(99);
+    int taken = 0, refused = 0;
+    auto plugin = openPlugin();
+    ASSERT_TRUE(plugin);
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (int trial = 0; trial < 3; ++trial) {
+            auto data = good;
+            data[at] = static_cast<uint8_t>(data[at] ^ (1u << (random() % 8)));
+            const auto before = stateOf(*plugin);
+            const auto answers = plugin->setComponentState(data, int32_t(1 + random() % 7));
+            ASSERT_EQ(answers.first, answers.second) << "processor and controller disagree at byte " << at;
+            if (answers.first) {
+                ++taken;
+                EXPECT_EQ(stateOf(*plugin), data) << "byte " << at;
+            } else {
+                ++refused;
+                EXPECT_EQ(stateOf(*plugin), before) << "byte " << at;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(taken, 0);
+}
+
 // Extra bytes after one whole state are not read (Ardour hands streams that
 // go on after the data).
 TEST(Vst3Module, StateFollowedByMoreDataIsTaken) {

@@ -33,6 +33,24 @@ if ardour_gui_has_child_of_size "$window" 600 600; then
 else
   echo "FAIL: no 600 x 600 window inside Ardour's plug-in window"; failed=1
 fi
-"$snapshot" --window "$window" "$work/ardour-editor.png" || { echo "FAIL: no snapshot"; failed=1; }
+"$snapshot" --window "$window" "$work/ardour-editor.png" >/dev/null || { echo "FAIL: no snapshot"; exit 1; }
 echo "snapshot: $work/ardour-editor.png"
+
+# A click on the MS column (below Ardour's 34-pixel toolbar) reaches the
+# editor through the X events Ardour's run loop hands it: the picture changes.
+sleep 1
+"$snapshot" --window "$window" "$work/before-click.png" >/dev/null || exit 1
+if ! cmp -s "$work/ardour-editor.png" "$work/before-click.png"; then
+  echo "FAIL: the window changes with nothing done"; failed=1
+fi
+origin=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+read -r ox oy <<<"$origin"
+xdotool mousemove $((ox + 95)) $((oy + 34 + 540)) click 1
+sleep 1
+"$snapshot" --window "$window" "$work/after-click.png" >/dev/null || exit 1
+if cmp -s "$work/before-click.png" "$work/after-click.png"; then
+  echo "FAIL: the click on MS changed nothing"; failed=1
+else
+  echo "ok: the click on MS redrew the editor ($work/after-click.png)"
+fi
 exit $failed

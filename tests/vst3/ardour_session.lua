@@ -34,6 +34,8 @@ if os.getenv ("PHASE") == "reload" then
 	local streams = T.processor (track, "Brisomel Test Meter")
 	T.check (player and plugin and streams, "the reloaded track has the player, the plug-in and the meter")
 	T.load_player (player, wav)
+	-- Let the restored state and the player's first buffer pass before measuring.
+	ARDOUR.LuaAPI.usleep (300000)
 	local width = ARDOUR.LuaAPI.get_plugin_insert_param (plugin:to_insert (), 1, false)
 	print ("Width after the reload: " .. tostring (width))
 	T.check (near (width, 30), "Width is still 30° after the reload")
@@ -97,8 +99,22 @@ local w = T.measure (streams, 1.0)
 show ("streams at Width 30°", w)
 T.check (near (w[1] - w[2], LEAD_WIDTH_30), "at Width 30° the left leads by 9.54 dB")
 -- Rotate, Tilt and Tumble map normalised 0..1 to +180°..-180°, as the VST 2.4
--- build does; Ardour takes the range as lower 180, upper -180.
-print ("Rotate set to 90° through Ardour's Lua API: " .. tostring (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 3, 90)))
+-- build does, so Ardour takes Rotate's range as lower 180, upper -180.  Its
+-- controls (what its sliders and automation drive) take values in that range:
+-- Rotate 90° turns the source at the left to the front, and both sides are
+-- level.  Its Lua call set_plugin_insert_param refuses them (it tests
+-- lower <= value <= upper); shown, not checked.
+local rotate = plugin:to_automatable ():automation_control (
+	Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 3), false):to_automationcontrol ()
+T.check (not rotate:isnil (), "Ardour has a control for Rotate")
+rotate:set_value (90, PBD.GroupControlDisposition.NoGroup)
+local turned = T.measure (streams, 1.0)
+show ("streams at Rotate 90° (Width 30°)", turned)
+T.check (near (rotate:get_value (), 90) and math.abs (turned[1] - turned[2]) <= TOLERANCE,
+         "Rotate 90° through Ardour's control: left and right are level")
+rotate:set_value (0, PBD.GroupControlDisposition.NoGroup)
+print ("Rotate set to 90° through set_plugin_insert_param: " .. tostring (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 3, 90)))
+ARDOUR.LuaAPI.usleep (200000)
 
 Session:save_state ("", false, false, false, false, false)
 close_session ()
