@@ -18,9 +18,9 @@ void DecoderEngine::setSetting(int32_t index, double value) {
         return;
     }
     if (index < 0 || index >= kNumParams) return;
-    if (parameterInfo(index).kind == ParameterKind::Choice) {
-        const ParameterInfo& info = parameterInfo(index);
-        if (!(value >= 0.0 && value <= info.choiceCount - 1) || value != static_cast<int32_t>(value)) return;
+    if (index == kMode || index == kZoomMethod) {
+        const double last = parameterInfo(index).choiceCount - 1;
+        if (!(value >= 0.0 && value <= last) || value != static_cast<int32_t>(value)) return;
     }
     // A host that sends every value again before each block changes nothing:
     // the audio thread is not asked to reload for the same bits.

@@ -122,22 +122,6 @@ bool settingFromNormalised(int32_t index, double v, double& setting) {
     }
 }
 
-void storeSetting(Decoder& d, int32_t index, double setting) {
-    switch (index) {
-        case kMode: d.Mode = static_cast<int>(setting); break;
-        case kWidth: d.Width = setting; break;
-        case kPattern: d.Pattern = setting; break;
-        case kRotate: d.Rotate = setting; break;
-        case kTilt: d.Tilt = setting; break;
-        case kTumble: d.Tumble = setting; break;
-        case kZoom: d.Zoom = setting; break;
-        case kZoomMethod: d.ZoomMethod = static_cast<int>(setting); break;
-        case kRearVerb: d.RearVerb = setting; break;
-        case kHiVerb: d.HiVerb = setting; break;
-        default: break;
-    }
-}
-
 double normalisedFromSetting(int32_t index, double setting) {
     if (!isParameterIndex(index)) return 0.0;
     const ParameterInfo& info = parameterInfo(index);

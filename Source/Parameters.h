@@ -57,8 +57,23 @@ inline bool isParameterIndex(int32_t index) { return index >= 0 && index < kNumE
 bool settingFromNormalised(int32_t index, double normalised, double& setting);
 
 // Puts a setting (index 0 .. 9) into the decoder field it drives; choices
-// become the field's integer.  Any other index changes nothing.
-void storeSetting(Decoder& decoder, int32_t index, double setting);
+// become the field's integer.  Any other index changes nothing.  Inline, so
+// the engine's copy of all ten settings unrolls into plain stores.
+inline void storeSetting(Decoder& d, int32_t index, double setting) {
+    switch (index) {
+        case kMode: d.Mode = static_cast<int>(setting); break;
+        case kWidth: d.Width = setting; break;
+        case kPattern: d.Pattern = setting; break;
+        case kRotate: d.Rotate = setting; break;
+        case kTilt: d.Tilt = setting; break;
+        case kTumble: d.Tumble = setting; break;
+        case kZoom: d.Zoom = setting; break;
+        case kZoomMethod: d.ZoomMethod = static_cast<int>(setting); break;
+        case kRearVerb: d.RearVerb = setting; break;
+        case kHiVerb: d.HiVerb = setting; break;
+        default: break;
+    }
+}
 
 // The normalised value that selects `setting` (a choice: index / (count - 1)),
 // for formats whose hosts speak normalised values.  Clamped to 0 .. 1; NaN

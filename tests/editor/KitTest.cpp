@@ -247,8 +247,8 @@ TEST(References, BitmapsThatDoNotLoadAreEmpty) {
         EXPECT_EQ(b->getHeight(), 0) << name;
         b->forget();
     }
-    writeStrip("found.png", 8, 4, 2);
-    CBitmap* found = new CBitmap(CResourceDescription("found.png"));
+    const std::string written = writeStrip("found.png", 8, 4, 2);
+    CBitmap* found = new CBitmap(CResourceDescription(written.substr(written.find_last_of('/') + 1)));
     EXPECT_EQ(found->getWidth(), 8);
     EXPECT_EQ(found->getHeight(), 8);
     found->forget();
