@@ -2,33 +2,25 @@
 // core chain's output for W X Y Z input and the VST 2.4 build's output for
 // ambiX input, bit for bit, with --set values sent as events at frame 0.
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
 #include "HostTestSupport.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
+
+using brisomel_test::bitsOf;
+using brisomel_test::decoderWithSettings;
 
 namespace {
 
 const std::string kModule = BRISOMEL_CLAP_MODULE;
 
-std::vector<float> noise(std::size_t frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
-    std::vector<float> out(frames * 4);
-    for (float& v : out) v = sample(random);
-    return out;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+std::vector<float> noise(std::size_t frames, unsigned seed) { return brisomel_test::uniformNoise(frames * 4, seed, 0.5f); }
 
 TEST(ClapHost, InspectReadsTheModule) {
     for (const std::string& path : {kModule, std::string(BRISOMEL_CLAP_BUNDLE)}) {
@@ -51,24 +43,18 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
     hosttest::ScratchDir dir;
     const std::size_t frames = 3000;
     const std::vector<float> in = noise(frames, 17);
-    hosttest::writeAudio(dir.path("in.wav"), 4, 48000, in);
+    hosttest::writeSound(dir.path("in.wav"), 4, 48000, in);
     const hosttest::RunResult r = hosttest::runHost(
         {"render", kModule, dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "300", "--set",
          "Rotate=0.75", "--set", "Mode=1", "--set", "Zoom=0.75", "--set", "Zoom Method=1", "--set",
          "High Feed=0.25", "--set", "Width=0.25"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const hosttest::Audio out = hosttest::readAudio(dir.path("out.wav"));
+    const hosttest::Sound out = hosttest::readSound(dir.path("out.wav"));
     ASSERT_EQ(out.channels, 2);
     ASSERT_EQ(out.frames(), frames);
 
-    Decoder d{};
-    d.Rotate = 90;
-    d.Mode = 1;
-    d.Zoom = 50;
-    d.ZoomMethod = 3;
-    d.HiVerb = 6;
-    d.Width = 22.5;
-    d.Pattern = 0.5;
+    // Mode MS, Width 22.5, Pattern 0.5, Rotate 90, Zoom 50 by focus, High Feed 6.
+    Decoder d = decoderWithSettings({1, 22.5, 0.5, 90, 0, 0, 50, 3, 0, 6});
     for (std::size_t i = 0; i < frames; ++i) {
         double W = in[4 * i], X = in[4 * i + 1], Y = in[4 * i + 2], Z = in[4 * i + 3];
         d.stereoDecoder(W, X, Y, Z);
@@ -80,7 +66,7 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
 TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
     hosttest::ScratchDir dir;
     const std::size_t frames = 2500;
-    hosttest::writeAudio(dir.path("in.wav"), 4, 44100, noise(frames, 23));
+    hosttest::writeSound(dir.path("in.wav"), 4, 44100, noise(frames, 23));
     const std::vector<std::string> common = {"--format", "ambix", "--block", "256", "--set", "0=1",
                                              "--set", "Width=0.5", "--set", "Zoom=0.25"};
     std::vector<std::string> clap = {"render", kModule, dir.path("in.wav"), dir.path("clap.wav")};
@@ -95,8 +81,8 @@ TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
     ASSERT_EQ(a.status, 0) << a.err;
     const hosttest::RunResult b = hosttest::runHost(vst);
     ASSERT_EQ(b.status, 0) << b.err;
-    const hosttest::Audio x = hosttest::readAudio(dir.path("clap.wav"));
-    const hosttest::Audio y = hosttest::readAudio(dir.path("vst.wav"));
+    const hosttest::Sound x = hosttest::readSound(dir.path("clap.wav"));
+    const hosttest::Sound y = hosttest::readSound(dir.path("vst.wav"));
     ASSERT_EQ(x.frames(), frames);
     ASSERT_EQ(y.frames(), frames);
     for (std::size_t i = 0; i < frames; ++i)

@@ -4,22 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "ChildProcess.h"
 #include "ClapTestSupport.h"
 
 using namespace clap_test;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return brisomel_test::runShell(command).out; }
 
 TEST(ClapModule, ExportsOnlyItsEntry) {
     const std::string symbols = run("nm -D --defined-only '" BRISOMEL_CLAP_MODULE "' | awk '{print $3}'");

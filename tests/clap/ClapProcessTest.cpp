@@ -10,19 +10,12 @@ using namespace clap_test;
 
 namespace {
 
-const Settings kSettings[] = {
-    {"defaults", {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0}},
-    {"rotated", {0, 45, 0.5, 90, 0, 0, 0, 0, 0, 0}},
-    {"all stages, dominance", {0, 30, 0.3, 37, -12, 5, 40, 0, 6, 3}},
-    {"all stages, press, MS", {1, 60, 0.7, -120, 20, -8, -35, 1, 12, 2}},
-    {"push, wide", {0, 90, 0, 10, 0, 0, 75, 2, 0, 0}},
-    {"focus, rear feed", {1, 15, 1, 0, 33, 0, -90, 3, 24, 0}},
-};
+using brisomel_test::NamedSettings;
 
-class ClapAgainstChain : public ::testing::TestWithParam<Settings> {};
+class ClapAgainstChain : public ::testing::TestWithParam<NamedSettings> {};
 
 TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
-    const Settings& s = GetParam();
+    const NamedSettings& s = GetParam();
     for (const bool ambix : {true, false}) {
         SCOPED_TRACE(ambix ? "ambiX" : "FuMa");
         auto plugin = loadModule();
@@ -37,8 +30,7 @@ TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
         std::vector<float> left, right;
         render(*plugin, in, {1, 2, 3, 64, 130, 512, 300, 7}, left, right);
 
-        Decoder reference{};
-        applyTo(reference, s.values);
+        Decoder reference = decoderWithSettings(s.values);
         std::vector<float> refLeft(in.channels[0].size()), refRight(in.channels[0].size());
         referenceRun(reference, in, ambix, 0, in.frames(), refLeft, refRight);
         for (int i = 0; i < in.frames(); ++i) {
@@ -48,13 +40,8 @@ TEST_P(ClapAgainstChain, EveryFrameIsTheChainsOwn) {
     }
 }
 
-std::string settingsName(const ::testing::TestParamInfo<Settings>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, ClapAgainstChain, ::testing::ValuesIn(kSettings), settingsName);
+INSTANTIATE_TEST_SUITE_P(Settings, ClapAgainstChain, ::testing::ValuesIn(brisomel_test::stagedSettings()),
+                         [](const auto& testInfo) { return brisomel_test::caseName(testInfo.param); });
 
 struct ChangeCase {
     const char* what;
@@ -90,12 +77,11 @@ TEST(ClapEvents, AValueAtFrame100AppliesFromFrame100) {
             std::vector<float> left, right;
             render(*plugin, in, {512}, left, right);
 
-            Decoder reference{};
-            applyTo(reference, values);
+            Decoder reference = decoderWithSettings(values);
             std::vector<float> refLeft(512), refRight(512);
             referenceRun(reference, in, ambix, 0, 100, refLeft, refRight);
             values[c.param] = c.after;
-            applyTo(reference, values);
+            reference = decoderWithSettings(values);
             referenceRun(reference, in, ambix, 100, 512, refLeft, refRight);
             for (int i = 0; i < 512; ++i) {
                 ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "left, frame " << i;
@@ -103,9 +89,8 @@ TEST(ClapEvents, AValueAtFrame100AppliesFromFrame100) {
             }
             // And the change did something: frame 100 differs from what the
             // old value gives.
-            Decoder old{};
             values[c.param] = c.before;
-            applyTo(old, values);
+            Decoder old = decoderWithSettings(values);
             std::vector<float> oldLeft(512), oldRight(512);
             referenceRun(old, in, ambix, 0, 512, oldLeft, oldRight);
             EXPECT_TRUE(oldLeft[200] != left[200] || oldRight[200] != right[200]);
@@ -131,14 +116,14 @@ TEST(ClapEvents, EventsSplitTheBlockAtEachTime) {
     double values[10] = {0, 45, 0.5, 30, 0, 0, 0, 0, 0, 0};
     Decoder reference{};
     std::vector<float> refLeft(256), refRight(256);
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 0, 17, refLeft, refRight);
     values[kRotate] = -60;
     values[kZoom] = 50;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 17, 255, refLeft, refRight);
     values[kMode] = 1;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 255, 256, refLeft, refRight);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "frame " << i;
@@ -164,8 +149,7 @@ TEST(ClapEvents, InPlaceBuffersGiveTheSameOutput) {
     ASSERT_TRUE(plugin->process(inputs, outputs, 300));
 
     double values[10] = {0, 45, 0.5, 45, 0, 0, 0, 0, 0, 0};
-    Decoder reference{};
-    applyTo(reference, values);
+    Decoder reference = decoderWithSettings(values);
     std::vector<float> refLeft(300), refRight(300);
     referenceRun(reference, in, true, 0, 300, refLeft, refRight);
     for (int i = 0; i < 300; ++i) {
@@ -207,10 +191,10 @@ TEST(ClapEvents, EventsThatAreNoValueForUsChangeNothing) {
     double values[10] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0};
     Decoder reference{};
     std::vector<float> refLeft(256), refRight(256);
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 0, 50, refLeft, refRight);
     values[kRotate] = 60;
-    applyTo(reference, values);
+    reference = decoderWithSettings(values);
     referenceRun(reference, in, true, 50, 256, refLeft, refRight);
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(bitsOf(left[i]), bitsOf(refLeft[i])) << "frame " << i;

@@ -1,14 +1,14 @@
 // Qtractor's plug-in scanner reads the built module as qtractor itself
 // does: one "CLAP|name|aIn:aOut|noteIn:noteOut|parIn:parOut|flags|path|index|hash"
 // line per plug-in on its standard output.
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "ChildProcess.h"
 
 namespace {
 
@@ -22,16 +22,12 @@ std::vector<std::string> split(const std::string& s, char at) {
     return out;
 }
 
+// The scanner's output for one request line; `status` its exit status, or -1.
 std::string scan(const std::string& request, int& status) {
-    const std::string command = "printf '%s\\n' '" + request + "' | " + kScanner + " 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    status = pclose(pipe);
-    return out;
+    const brisomel_test::ChildResult r =
+        brisomel_test::runChild({kScanner}, request + "\n", brisomel_test::ChildStdin::pipe, std::chrono::seconds(60));
+    status = r.exited ? r.status : -1;
+    return r.out;
 }
 
 TEST(QtractorScanner, ReadsNamePortsParametersAndGui) {
@@ -42,7 +38,7 @@ TEST(QtractorScanner, ReadsNamePortsParametersAndGui) {
     }
     int status = -1;
     const std::string out = scan(std::string("CLAP:") + BRISOMEL_CLAP_MODULE, status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    ASSERT_EQ(status, 0) << out;
     const std::vector<std::string> lines = split(out, '\n');
     ASSERT_EQ(lines.size(), 1u) << out;
     const std::vector<std::string> f = split(lines[0], '|');

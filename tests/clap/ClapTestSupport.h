@@ -4,9 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,16 +12,21 @@
 
 #include "ClapLoader.h"
 #include "Decoder.h"
+#include "ExactFloat.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
 
 namespace clap_test {
+
+using brisomel_test::bitsOf;
+using brisomel_test::decoderWithSettings;
+using brisomel_test::kOneOverRoot2;
 
 // Parameter ids as the module promises them (stable for ever).
 enum : uint32_t {
     kMode = 0, kWidth, kPattern, kRotate, kTilt, kTumble, kZoom, kZoomMethod, kRearFeed, kHighFeed,
     kInputConvention, kParamCount
 };
-
-constexpr double kOneOverRoot2 = 0.70710678118654752440;
 
 inline std::unique_ptr<claphost::ClapPlugin> loadModule() {
     std::string error;
@@ -32,67 +35,14 @@ inline std::unique_ptr<claphost::ClapPlugin> loadModule() {
     return plugin;
 }
 
-inline uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-struct Signal {
-    std::vector<float> channels[4];
-    Signal(int frames, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (auto& c : channels) {
-            c.resize(static_cast<std::size_t>(frames));
-            for (float& v : c) v = sample(random);
-        }
-    }
-    int frames() const { return static_cast<int>(channels[0].size()); }
-};
-
-// The ten settings in real units, in parameter order.
-struct Settings {
-    const char* what;
-    double values[10];
-};
-
-inline void PrintTo(const Settings& s, std::ostream* os) { *os << s.what; }
-
-inline void applyTo(Decoder& d, const double* v) {
-    d.Mode = static_cast<int>(v[kMode]);
-    d.Width = v[kWidth];
-    d.Pattern = v[kPattern];
-    d.Rotate = v[kRotate];
-    d.Tilt = v[kTilt];
-    d.Tumble = v[kTumble];
-    d.Zoom = v[kZoom];
-    d.ZoomMethod = static_cast<int>(v[kZoomMethod]);
-    d.RearVerb = v[kRearFeed];
-    d.HiVerb = v[kHighFeed];
-}
+using Signal = brisomel_test::NoiseBlock;
 
 // The core chain over frames [begin, end) of `in`, in the given convention
 // (ambiX: W Y Z X with W at full gain; FuMa: W X Y Z).
 inline void referenceRun(Decoder& d, const Signal& in, bool ambix, int begin, int end, std::vector<float>& left,
                          std::vector<float>& right) {
-    for (int i = begin; i < end; ++i) {
-        double W, X, Y, Z;
-        if (ambix) {
-            W = static_cast<double>(in.channels[0][i]) * kOneOverRoot2;
-            Y = in.channels[1][i];
-            Z = in.channels[2][i];
-            X = in.channels[3][i];
-        } else {
-            W = in.channels[0][i];
-            X = in.channels[1][i];
-            Y = in.channels[2][i];
-            Z = in.channels[3][i];
-        }
-        d.stereoDecoder(W, X, Y, Z);
-        left[i] = static_cast<float>(d.outputL);
-        right[i] = static_cast<float>(d.outputR);
-    }
+    const auto convention = ambix ? brisomel_test::Convention::Ambix : brisomel_test::Convention::Wxyz;
+    for (int i = begin; i < end; ++i) brisomel_test::referenceFrame(d, convention, in.pointers(), i, left[i], right[i]);
 }
 
 // Renders `in` through the plug-in in blocks of the given sizes (repeated),

@@ -1,9 +1,7 @@
 // The engine every format wraps: its output against the core's chain, the
 // ambiX input convention, and when a setting applies.
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "ExactFloat.h"
 #include "Parameters.h"
 #include "ReferenceModel.h"
+#include "TestSignal.h"
 
 using namespace brisomel;
 using brisomel_test::bitsOf;
@@ -24,50 +23,20 @@ using brisomel_test::referenceFrame;
 
 namespace {
 
-struct Settings {
-    const char* what;
-    double values[kNumParams];  // Mode .. HiVerb in real units
-};
+using brisomel_test::NamedSettings;
 
-const Settings kSettings[] = {
-    {"defaults", {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0}},
-    {"rotated", {0, 45, 0.5, 90, 0, 0, 0, 0, 0, 0}},
-    {"all seven, dominance", {0, 30, 0.3, 37, -12, 5, 40, 0, 6, 3}},
-    {"all seven, press, MS", {1, 60, 0.7, -120, 20, -8, -35, 1, 12, 2}},
-    {"push, wide", {0, 90, 0, 10, 0, 0, 75, 2, 0, 0}},
-    {"focus, rear feed", {1, 15, 1, 0, 33, 0, -90, 3, 24, 0}},
-};
-
-void apply(DecoderEngine& engine, const Settings& s) {
+void apply(DecoderEngine& engine, const NamedSettings& s) {
     for (int32_t i = 0; i < kNumParams; ++i) engine.setSetting(i, s.values[i]);
 }
 
-struct Block {
-    std::vector<float> channels[4];
-    explicit Block(int frames, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (auto& c : channels) {
-            c.resize(static_cast<size_t>(frames));
-            for (float& v : c) v = sample(random);
-        }
-    }
-    const float* const* pointers() {
-        ptr[0] = channels[0].data();
-        ptr[1] = channels[1].data();
-        ptr[2] = channels[2].data();
-        ptr[3] = channels[3].data();
-        return ptr;
-    }
-    const float* ptr[4];
-};
+using Block = brisomel_test::NoiseBlock;
 
-class EngineAgainstChain : public ::testing::TestWithParam<Settings> {};
+class EngineAgainstChain : public ::testing::TestWithParam<NamedSettings> {};
 
 // FuMa input goes to the chain as it is; ambiX input (W Y Z X, W at full
 // gain) goes as (W x 1/sqrt2 in double, X, Y, Z).
 TEST_P(EngineAgainstChain, EveryFrameIsTheChainsOwn) {
-    const Settings& s = GetParam();
+    const NamedSettings& s = GetParam();
     for (const InputConvention convention : {InputConvention::Fuma, InputConvention::Ambix}) {
         const int frames = 1000;
         Block in(frames, 7);
@@ -98,13 +67,8 @@ TEST_P(EngineAgainstChain, EveryFrameIsTheChainsOwn) {
     }
 }
 
-std::string settingsName(const ::testing::TestParamInfo<Settings>& info) {
-    std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, EngineAgainstChain, ::testing::ValuesIn(kSettings), settingsName);
+INSTANTIATE_TEST_SUITE_P(Settings, EngineAgainstChain, ::testing::ValuesIn(brisomel_test::stagedSettings()),
+                         [](const auto& testInfo) { return brisomel_test::caseName(testInfo.param); });
 
 // A plane wave from azimuth 90 degrees, written both ways, decodes alike.
 TEST(Engine, ASourceAtTheLeftDecodesAlikeInBothConventions) {
@@ -124,7 +88,7 @@ TEST(Engine, ASourceAtTheLeftDecodesAlikeInBothConventions) {
         ambix[2].push_back(0.0f);  // Z
         ambix[3].push_back(static_cast<float>(s * std::cos(a)));  // X
     }
-    for (const Settings& settings : kSettings) {
+    for (const NamedSettings& settings : brisomel_test::stagedSettings()) {
         float outL[2][frames], outR[2][frames];
         for (int way = 0; way < 2; ++way) {
             DecoderEngine engine(way == 0 ? InputConvention::Fuma : InputConvention::Ambix);
@@ -162,7 +126,7 @@ TEST(Engine, ASettingChangedBetweenCallsAppliesFromTheNextCallsFirstFrame) {
     const float* second[4] = {p[0] + 64, p[1] + 64, p[2] + 64, p[3] + 64};
     engine.process(second, left.data() + 64, right.data() + 64, 64);
 
-    Decoder reference = decoderWithSettings(kSettings[0].values);
+    Decoder reference = decoderWithSettings(brisomel_test::stagedSettings()[0].values);
     for (int i = 0; i < 128; ++i) {
         if (i == 64) reference.Rotate = 90.0;
         float l = 0.0f, r = 0.0f;

@@ -36,7 +36,7 @@ void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.command; }
 
 class EveryCommand : public ::testing::TestWithParam<CommandCase> {
 protected:
-    void SetUp() override { writeAudio(dir.path("in.wav"), 4, 48000, std::vector<float>(400 * 4, 0.1f)); }
+    void SetUp() override { writeSound(dir.path("in.wav"), 4, 48000, std::vector<float>(400 * 4, 0.1f)); }
     std::vector<std::string> args(const std::vector<std::string>& words) const {
         std::vector<std::string> out{GetParam().command};
         for (const auto& w : words)
@@ -145,7 +145,7 @@ TEST_P(SetInUnits, ReachesThePluginAsTextOrNormalised) {
     ScratchDir dir;
     std::vector<float> in(1000 * 4, 0.0f);
     for (std::size_t i = 0; i < 1000; ++i) in[i * 4] = 0.01f;
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     std::vector<std::string> args{"render", fake("gain"), dir.path("in.wav"), dir.path("out.wav"), "--raw"};
     args.insert(args.end(), c.sets.begin(), c.sets.end());
     const RunResult r = runHost(args);
@@ -154,7 +154,7 @@ TEST_P(SetInUnits, ReachesThePluginAsTextOrNormalised) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         return;
     }
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     ASSERT_EQ(out.frames(), 1000u);
     EXPECT_NEAR(20.0 * std::log10(static_cast<double>(out.at(500, 0)) / 0.01), c.gainDb, 1e-3);
     EXPECT_EQ(out.at(500, 1), c.curve);
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetInUnits, APluginThatReadsNoTextSaysSo) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, std::vector<float>(400 * 4, 0.1f));
+    writeSound(dir.path("in.wav"), 4, 48000, std::vector<float>(400 * 4, 0.1f));
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--set", "Rotate=90°"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("it may not read values from text at all; a bare number 0..1 is a normalised value"),

@@ -53,11 +53,11 @@ TEST_P(PinsThatGrow, AreReadAgainAndEveryOutputIsRight) {
     const GrowCase& c = GetParam();
     ScratchDir dir;
     const std::vector<float> in = fourSignals(10000);
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     const RunResult r = runHost({"render", fake("grows_pins"), dir.path("in.wav"), dir.path("out.wav"), "--outputs",
                                  std::to_string(c.outputs), "--block", std::to_string(c.block), "--raw"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     ASSERT_EQ(out.channels, c.outputs);
     ASSERT_EQ(out.frames(), 10000u);
     // Output k is input (k mod 4) times k + 1, before and after the plug-in grew inside a call.
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PinsThatGrow,
 
 TEST(PinsThatGrow, MoreOutputsThanTheResumedPluginHasAreRefused) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, fourSignals(1000));
+    writeSound(dir.path("in.wav"), 4, 48000, fourSignals(1000));
     const RunResult r = runHost({"render", fake("grows_pins"), dir.path("in.wav"), dir.path("out.wav"), "--outputs", "9"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("asked for 9 outputs but the plug-in has 8"), std::string::npos) << r.err;
@@ -93,7 +93,7 @@ class AbsurdCounts : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(AbsurdCounts, AreRefusedAtOnceWithTheNumber) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, fourSignals(1000));
+    writeSound(dir.path("in.wav"), 4, 48000, fourSignals(1000));
     std::vector<std::string> args;
     for (const auto& a : GetParam().args)
         args.push_back(a == "IN" ? dir.path("in.wav") : a == "OUT" ? dir.path("out.wav") : a == "FAKE" ? fake("many_params") : a);
@@ -133,7 +133,7 @@ TEST_P(LatencyAndTail, LineUpWithTheInputAndAreReported) {
     std::vector<float> in(kFrames * 4, 0.0f);
     in[0] = 1.0f;                          // an impulse at the first frame
     in[(kFrames - 1) * 4] = 0.5f;          // and one at the last
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     std::vector<std::string> args{"render", fake("latency"), dir.path("in.wav"), dir.path("out.wav"), "--raw",
                                   "--block", std::to_string(c.block)};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -141,7 +141,7 @@ TEST_P(LatencyAndTail, LineUpWithTheInputAndAreReported) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, std::string("timing: ") + c.timing)) << r.out;
 
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     ASSERT_EQ(out.frames(), kFrames + c.tailFrames);
     // Output frame n lines up with input frame n: the impulses land where they went in.
     EXPECT_FLOAT_EQ(out.at(0, 0), 1.0f);
@@ -174,11 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LatencyAndTail, BrisomelHasNeither) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, fourSignals(2000));
+    writeSound(dir.path("in.wav"), 4, 48000, fourSignals(2000));
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "timing: no latency; no tail")) << r.out;
-    EXPECT_EQ(readAudio(dir.path("out.wav")).frames(), 2000u);
+    EXPECT_EQ(readSound(dir.path("out.wav")).frames(), 2000u);
 }
 
 // --------------------------------------------------------------- row 8: NaN and infinity in the output
@@ -198,13 +198,13 @@ class NonFiniteOutput : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(NonFiniteOutput, IsCountedAndNeverFullScale) {
     const LevelCase& c = GetParam();
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, std::vector<float>(1000 * 4, c.value));
+    writeSound(dir.path("in.wav"), 4, 48000, std::vector<float>(1000 * 4, c.value));
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", c.bits});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, c.peak)) << r.out;
     EXPECT_EQ(r.out.find("(silence)"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     ASSERT_EQ(out.frames(), 1000u);
     long long bad = 0;
     double loudest = 0.0;
@@ -236,13 +236,13 @@ TEST(NonFiniteOutput, SomeNanAmongRealSoundKeepsTheRealPeak) {
     std::vector<float> in(1000 * 4, 0.0f);
     for (std::size_t i = 0; i < 1000; ++i) in[i * 4] = 0.25f;  // W only: both outputs get sound
     for (std::size_t i = 500; i < 510; ++i) in[i * 4] = std::numeric_limits<float>::quiet_NaN();
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--bits", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("peak: -"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("peak: -inf"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("20 samples were NaN or infinite, written as 0"), std::string::npos) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     for (std::size_t i = 500; i < 510; ++i) EXPECT_EQ(out.at(i, 0), 0.0f) << i;
     EXPECT_NE(out.at(499, 0), 0.0f);
 }
@@ -395,7 +395,7 @@ class PluginText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(PluginText, ReachesTheTerminalEscaped) {
     const TextCase& c = GetParam();
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, fourSignals(1000));
+    writeSound(dir.path("in.wav"), 4, 48000, fourSignals(1000));
     std::vector<std::string> args;
     for (const auto& a : c.args)
         args.push_back(a == "IN" ? dir.path("in.wav") : a == "OUT" ? dir.path("out.wav") : a == "FAKE" ? fake("control_text") : a);

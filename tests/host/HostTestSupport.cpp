@@ -1,5 +1,8 @@
-// Child processes, WAV files and scratch folders for the host tests.
+// Child processes for the host tests.
 #include "HostTestSupport.h"
+
+#include "ChildProcess.h"
+#include "ReferenceModel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,7 +88,18 @@ RunResult waitFor(pid_t pid, int timeoutSeconds, const std::string& outPath, con
 
 }  // namespace
 
-RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) { return runHostIn("", args, timeoutSeconds); }
+RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds) {
+    std::vector<std::string> argv{hostProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const brisomel_test::ChildResult c =
+        brisomel_test::runChild(argv, "", brisomel_test::ChildStdin::devNull, std::chrono::seconds(timeoutSeconds));
+    RunResult r;
+    r.status = c.exited ? c.status : 128 + c.signal;
+    r.out = c.out;
+    r.err = c.err;
+    r.maxRssKiB = c.maxRssKiB;
+    return r;
+}
 
 RunResult runHostIn(const std::string& cwd, const std::vector<std::string>& args, int timeoutSeconds) {
     ScratchDir io;
@@ -95,11 +109,8 @@ RunResult runHostIn(const std::string& cwd, const std::vector<std::string>& args
 
 HostProcess::HostProcess(const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& environment) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisomel-host-io-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    outPath_ = dir_ + "/stdout";
-    errPath_ = dir_ + "/stderr";
+    outPath_ = io_.path("stdout");
+    errPath_ = io_.path("stderr");
     pid_ = spawn(args, "", outPath_, errPath_, environment);
 }
 
@@ -109,8 +120,6 @@ HostProcess::~HostProcess() {
         int status = 0;
         waitpid(pid_, &status, 0);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 RunResult HostProcess::wait(int timeoutSeconds) {
@@ -156,57 +165,13 @@ RunResult runHostOnTerminal(const std::vector<std::string>& args, int timeoutSec
     return r;
 }
 
-void writeAudio(const std::string& path, int channels, int rate, const std::vector<float>& samples, int format,
-                bool bFormatTag) {
-    SF_INFO info{};
-    info.channels = channels;
-    info.samplerate = rate;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
-    if (bFormatTag && sf_command(f, SFC_WAVEX_SET_AMBISONIC, nullptr, SF_AMBISONIC_B_FORMAT) != SF_AMBISONIC_B_FORMAT) {
-        sf_close(f);
-        throw std::runtime_error("libsndfile refused the B-format tag for " + path);
-    }
-    const auto frames = static_cast<sf_count_t>(samples.size() / static_cast<std::size_t>(channels));
-    const sf_count_t written = sf_writef_float(f, samples.data(), frames);
-    sf_close(f);
-    if (written != frames) throw std::runtime_error("short write to " + path);
-}
-
-Audio readAudio(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
-    Audio a;
-    a.channels = info.channels;
-    a.rate = info.samplerate;
-    a.format = info.format;
-    a.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    const sf_count_t got = sf_readf_float(f, a.samples.data(), info.frames);
-    sf_close(f);
-    a.samples.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(info.channels));
-    return a;
-}
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisomel-host-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
-
 std::vector<float> encodeSource(double azimuthDeg, double elevationDeg, std::size_t frames,
                                 const std::function<double(std::size_t)>& signal) {
     const double a = azimuthDeg * M_PI / 180.0, e = elevationDeg * M_PI / 180.0;
     std::vector<float> out(frames * 4);
     for (std::size_t i = 0; i < frames; ++i) {
         const double s = signal(i);
-        out[i * 4 + 0] = static_cast<float>(s * 0.7071067811865476);
+        out[i * 4 + 0] = static_cast<float>(s * brisomel_test::kOneOverRoot2);
         out[i * 4 + 1] = static_cast<float>(std::cos(a) * std::cos(e) * s);
         out[i * 4 + 2] = static_cast<float>(std::sin(a) * std::cos(e) * s);
         out[i * 4 + 3] = static_cast<float>(std::sin(e) * s);

@@ -1,15 +1,17 @@
 // Shared helpers of the host tests: run the built brisomel-host as a child
-// process (status, output, peak memory), write and read WAV files with
-// libsndfile, and a fresh scratch folder per test.
+// process (status, output, peak memory), in a working folder of its own, in
+// the background or on a terminal; and the shared WAV files and scratch
+// folders.
 #pragma once
-
-#include <sndfile.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ScratchDir.h"
+#include "SoundFile.h"
 
 namespace hosttest {
 
@@ -24,10 +26,12 @@ struct RunResult {
     long maxRssKiB = 0;    // the child's peak resident memory
 };
 
-// Runs brisomel-host with `args` and waits for it (killed after `timeoutSeconds`).
+// Runs brisomel-host with `args` and waits for it (killed after `timeoutSeconds`):
+// standard input /dev/null, standard output and error pipes.
 RunResult runHost(const std::vector<std::string>& args, int timeoutSeconds = 120);
 
-// The same, in the working folder `cwd`.
+// The same in the working folder `cwd`, with standard output and error
+// files (as a shell redirects them).
 RunResult runHostIn(const std::string& cwd, const std::vector<std::string>& args, int timeoutSeconds = 120);
 
 // brisomel-host running in the background, for tests that act on it while it runs.
@@ -41,7 +45,8 @@ public:
     RunResult wait(int timeoutSeconds = 120);
 
 private:
-    std::string outPath_, errPath_, dir_;
+    brisomel_test::ScratchDir io_{"brisomel-host-io"};  // its standard output and error
+    std::string outPath_, errPath_;
     int pid_ = -1;
 };
 
@@ -49,33 +54,16 @@ private:
 // returns everything it wrote there (stdout and stderr mixed) and its status.
 RunResult runHostOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
 
-struct Audio {
-    int channels = 0;
-    int rate = 0;
-    int format = 0;  // SF_INFO::format
-    std::vector<float> samples;  // interleaved
-    std::size_t frames() const { return channels ? samples.size() / static_cast<std::size_t>(channels) : 0; }
-    float at(std::size_t frame, int channel) const {
-        return samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
-    }
-};
-
-// Writes interleaved float samples; `format` e.g. SF_FORMAT_WAV | SF_FORMAT_FLOAT.
-// With `bFormatTag` the file is WAVE_FORMAT_EXTENSIBLE with the Ambisonic B-format sub-type (.amb).
-void writeAudio(const std::string& path, int channels, int rate, const std::vector<float>& samples,
-                int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT, bool bFormatTag = false);
-Audio readAudio(const std::string& path);
+// WAV files through the shared sound files (tests/support): readSound
+// throws on a file shorter than its header says, and its bool form keeps
+// the frames that were there.
+using brisomel_test::readSound;
+using brisomel_test::Sound;
+using brisomel_test::writeSound;
 
 // A scratch folder removed at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::string dir_;
+struct ScratchDir : brisomel_test::ScratchDir {
+    ScratchDir() : brisomel_test::ScratchDir("brisomel-host-test") {}
 };
 
 // A unit source at azimuth/elevation (degrees) in W X Y Z (W at 1/sqrt2),

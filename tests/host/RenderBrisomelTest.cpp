@@ -3,6 +3,7 @@
 // input encoding, block size and output format, with bounded memory.
 #include "Decoder.h"
 #include "HostTestSupport.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,48 +18,29 @@
 #include <vector>
 
 using namespace hosttest;
+using brisomel_test::kOneOverRoot2;
+using brisomel_test::ReferenceModel;
 
 namespace {
 
 constexpr int kRate = 48000;
-constexpr double kInvSqrt2 = 0.7071067811865476;
 
 std::string brisomel() { return bundleDir() + "/Brisomel.vst"; }
 
-// The plug-in's ten stored values, starting as a fresh instance has them.
-struct Settings {
-    float v[10] = {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f};
-};
-
-// The parameter mapping of the plug-in, written out here on its own so the
-// comparison checks the whole path from --set to the sample.
-Decoder decoderFor(const Settings& s) {
-    Decoder d{};
-    const auto at = [&](int i) { return static_cast<double>(s.v[i]); };
-    d.Mode = s.v[0] <= 0.5f ? 0 : 1;
-    d.Width = 90.0 * at(1);
-    d.Pattern = at(2);
-    d.Rotate = 180.0 + (-360.0 * at(3));
-    d.Tilt = 180.0 + (-360.0 * at(4));
-    d.Tumble = 180.0 + (-360.0 * at(5));
-    d.Zoom = 200.0 * at(6) - 100.0;
-    const float m = s.v[7];
-    d.ZoomMethod = m <= 0.2f ? 0 : m <= 0.5f ? 1 : m <= 0.8f ? 2 : 3;
-    d.RearVerb = 24.0 * at(8);
-    d.HiVerb = 24.0 * at(9);
-    return d;
-}
-
-// The chain applied frame by frame to a 4-channel W X Y Z buffer.
-std::vector<float> expectedStereo(const Settings& s, const std::vector<float>& wxyz) {
-    Decoder d = decoderFor(s);
+// The chain applied frame by frame to a 4-channel W X Y Z buffer, with the
+// settings the model's stored values map to.
+std::vector<float> expectedStereo(ReferenceModel model, const std::vector<float>& wxyz) {
     const std::size_t frames = wxyz.size() / 4;
+    std::vector<std::vector<float>> in(4, std::vector<float>(frames));
+    for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t c = 0; c < 4; ++c) in[c][i] = wxyz[i * 4 + c];
+    const float* channels[4] = {in[0].data(), in[1].data(), in[2].data(), in[3].data()};
+    std::vector<float> left(frames), right(frames);
+    model.render(channels, left.data(), right.data(), static_cast<int32_t>(frames));
     std::vector<float> out(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        double W = wxyz[i * 4], X = wxyz[i * 4 + 1], Y = wxyz[i * 4 + 2], Z = wxyz[i * 4 + 3];
-        d.stereoDecoder(W, X, Y, Z);
-        out[i * 2] = static_cast<float>(d.outputL);
-        out[i * 2 + 1] = static_cast<float>(d.outputR);
+        out[i * 2] = left[i];
+        out[i * 2 + 1] = right[i];
     }
     return out;
 }
@@ -92,19 +74,19 @@ TEST_P(RenderMatchesChain, SampleForSample) {
     ScratchDir dir;
     // 4801 frames in blocks of 256: the last call is a short one.
     const std::vector<float> in = encodeSource(60.0, 20.0, 4801, tone);
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
     std::vector<std::string> args{"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "256"};
-    Settings s;
+    ReferenceModel s;
     for (const auto& [key, value] : c.sets) {
         char text[64];
         std::snprintf(text, sizeof text, "%s=%.9g", key.c_str(), static_cast<double>(value));
         args.push_back("--set");
         args.push_back(text);
     }
-    for (const auto& [index, value] : c.expected) s.v[index] = value;
+    for (const auto& [index, value] : c.expected) s.set(index, value);
     const RunResult r = runHost(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     EXPECT_EQ(out.channels, 2);
     EXPECT_EQ(out.rate, kRate);
     EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
@@ -138,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RenderBrisomel, SourceOnTheLeftIsLouderLeftByTheDecodersRatio) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(90.0, 0.0, 2048, tone);
-    writeAudio(dir.path("left.wav"), 4, kRate, in);
+    writeSound(dir.path("left.wav"), 4, kRate, in);
     const RunResult r = runHost({"render", brisomel(), dir.path("left.wav"), dir.path("out.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     ASSERT_EQ(out.frames(), 2048u);
     // The ratio of a unit source at the left through a fresh decoder.
-    Decoder d = decoderFor(Settings{});
-    double W = kInvSqrt2, X = 0.0, Y = 1.0, Z = 0.0;
+    Decoder d = ReferenceModel().decoder();
+    double W = kOneOverRoot2, X = 0.0, Y = 1.0, Z = 0.0;
     d.stereoDecoder(W, X, Y, Z);
     const double wantRatio = d.outputL / d.outputR;
     ASSERT_GT(wantRatio, 1.0);
@@ -179,13 +161,13 @@ TEST_P(RenderAmbix, LeftSourceLeadsByTheDecodersRatio) {
         ambix[i * 4 + 0] = static_cast<float>(tone(i));  // W, full gain (SN3D)
         ambix[i * 4 + 1] = static_cast<float>(tone(i));  // Y: all of the source is on the left
     }
-    writeAudio(dir.path("left.wav"), 4, kRate, ambix);
+    writeSound(dir.path("left.wav"), 4, kRate, ambix);
     std::vector<std::string> args{"render", brisomel(), dir.path("left.wav"), dir.path("out.wav")};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = runHost(args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(std::string("format: ") + c.formatLine + "\n"), std::string::npos) << r.out;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     double left = 0, right = 0;
     for (std::size_t i = 0; i < out.frames(); ++i) {
         left += static_cast<double>(out.at(i, 0)) * out.at(i, 0);
@@ -232,9 +214,9 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
         ambix[i * 4 + 2] = static_cast<float>(std::sin(e) * s);               // Z
         ambix[i * 4 + 3] = static_cast<float>(std::cos(a) * std::cos(e) * s);  // X
     }
-    writeAudio(dir.path("plain.wav"), 4, kRate, plain);
-    writeAudio(dir.path("ambix.wav"), 4, kRate, ambix);
-    writeAudio(dir.path("fuma.amb"), 4, kRate, plain, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true);
+    writeSound(dir.path("plain.wav"), 4, kRate, plain);
+    writeSound(dir.path("ambix.wav"), 4, kRate, ambix);
+    writeSound(dir.path("fuma.amb"), 4, kRate, plain, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, true);
 
     const RunResult p =
         runHost({"render", brisomel(), dir.path("plain.wav"), dir.path("plain-out.wav"), "--format", "wxyz"});
@@ -252,10 +234,10 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
               std::string::npos)
         << f.out;
 
-    const Audio po = readAudio(dir.path("plain-out.wav"));
-    const Audio ao = readAudio(dir.path("ambix-out.wav"));
-    const Audio fo = readAudio(dir.path("fuma-out.wav"));
-    EXPECT_TRUE(sameSamples(po.samples, expectedStereo(Settings{}, plain)));
+    const Sound po = readSound(dir.path("plain-out.wav"));
+    const Sound ao = readSound(dir.path("ambix-out.wav"));
+    const Sound fo = readSound(dir.path("fuma-out.wav"));
+    EXPECT_TRUE(sameSamples(po.samples, expectedStereo(ReferenceModel{}, plain)));
     // FuMa carries W at 1/sqrt2 already: the very same samples.
     EXPECT_TRUE(sameSamples(fo.samples, po.samples));
     // ambiX's W is scaled on the way in, which may round one float step differently.
@@ -266,7 +248,7 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
     const RunResult wrong =
         runHost({"render", brisomel(), dir.path("ambix.wav"), dir.path("wrong.wav"), "--format", "wxyz"});
     ASSERT_EQ(wrong.status, 0) << wrong.err;
-    const Audio wo = readAudio(dir.path("wrong.wav"));
+    const Sound wo = readSound(dir.path("wrong.wav"));
     double diff = 0;
     for (std::size_t i = 0; i < po.samples.size(); ++i) diff = std::max(diff, std::fabs(double(wo.samples[i]) - po.samples[i]));
     EXPECT_GT(diff, 0.05);
@@ -275,15 +257,15 @@ TEST(RenderBrisomel, AmbixAndFumaEncodingsRenderLikeThePlainFile) {
 TEST(RenderBrisomel, BlockSizeAndWarmupDoNotChangeTheOutput) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(130.0, -30.0, 5000, tone);
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
-    const std::vector<float> want = expectedStereo(Settings{}, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
+    const std::vector<float> want = expectedStereo(ReferenceModel{}, in);
     for (const char* block : {"1", "64", "1000", "4096", "65536"}) {
         for (const char* warmup : {"0", "3"}) {
             const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block",
                                          block, "--warmup", warmup});
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_NE(r.out.find(std::string("block ") + block + ", warm-up " + warmup), std::string::npos) << r.out;
-            EXPECT_TRUE(sameSamples(readAudio(dir.path("out.wav")).samples, want)) << "block " << block;
+            EXPECT_TRUE(sameSamples(readSound(dir.path("out.wav")).samples, want)) << "block " << block;
         }
     }
 }
@@ -291,13 +273,13 @@ TEST(RenderBrisomel, BlockSizeAndWarmupDoNotChangeTheOutput) {
 TEST(RenderBrisomel, RateOptionIsWrittenToTheOutput) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(0.0, 0.0, 1000, tone);
-    writeAudio(dir.path("in.wav"), 4, 44100, in);
+    writeSound(dir.path("in.wav"), 4, 44100, in);
     RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("a.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readAudio(dir.path("a.wav")).rate, 44100);
+    EXPECT_EQ(readSound(dir.path("a.wav")).rate, 44100);
     r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("b.wav"), "--format", "wxyz", "--rate", "96000"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Audio b = readAudio(dir.path("b.wav"));
+    const Sound b = readSound(dir.path("b.wav"));
     EXPECT_EQ(b.rate, 96000);
     EXPECT_EQ(b.frames(), 1000u);
 }
@@ -305,16 +287,16 @@ TEST(RenderBrisomel, RateOptionIsWrittenToTheOutput) {
 TEST(RenderBrisomel, OutputsOptionWritesThatManyChannels) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(45.0, 0.0, 700, tone);
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
     for (int n : {1, 2, 6}) {
         const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--outputs",
                                      std::to_string(n)});
         ASSERT_EQ(r.status, 0) << r.err;
-        const Audio out = readAudio(dir.path("out.wav"));
+        const Sound out = readSound(dir.path("out.wav"));
         ASSERT_EQ(out.channels, n);
         ASSERT_EQ(out.frames(), 700u);
         // The first channel is always the left decode.
-        const std::vector<float> want = expectedStereo(Settings{}, in);
+        const std::vector<float> want = expectedStereo(ReferenceModel{}, in);
         for (std::size_t i = 0; i < out.frames(); ++i) ASSERT_EQ(out.at(i, 0), want[i * 2]) << i;
     }
 }
@@ -336,8 +318,8 @@ TEST_P(RenderBits, IntegerOutputIsTheFloatRenderQuantisedAndClippingIsCounted) {
     // A loud source: the decode goes well past full scale for part of each cycle.
     const std::vector<float> in =
         encodeSource(10.0, 0.0, 4000, [](std::size_t i) { return 4.0 * tone(i); });
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
-    const std::vector<float> want = expectedStereo(Settings{}, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
+    const std::vector<float> want = expectedStereo(ReferenceModel{}, in);
     long clipped = 0;
     double peak = 0;
     for (float v : want) {
@@ -348,7 +330,7 @@ TEST_P(RenderBits, IntegerOutputIsTheFloatRenderQuantisedAndClippingIsCounted) {
     const RunResult r =
         runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--bits", c.bits});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     EXPECT_EQ(out.format, SF_FORMAT_WAV | c.subtype);
     char peakLine[64];
     std::snprintf(peakLine, sizeof peakLine, "peak: %.2f dBFS", 20 * std::log10(peak));
@@ -375,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, RenderBits,
 TEST(RenderBrisomel, QuietIntegerRenderHasNoClippingWarning) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(10.0, 0.0, 2000, tone);
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--bits", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("clipped"), std::string::npos) << r.err;
@@ -386,13 +368,13 @@ TEST(RenderBrisomel, QuietIntegerRenderHasNoClippingWarning) {
 TEST(RenderBrisomel, ShowsProgressOnATerminal) {
     ScratchDir dir;
     const std::vector<float> in = encodeSource(10.0, 0.0, 48000, tone);
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
     const RunResult r = runHostOnTerminal({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "480"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("render: [####################] 100%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("render: [##########          ]  50%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("peak: "), std::string::npos) << r.out;
-    EXPECT_EQ(readAudio(dir.path("out.wav")).frames(), 48000u);
+    EXPECT_EQ(readSound(dir.path("out.wav")).frames(), 48000u);
 }
 
 // Minutes of audio stream through a few blocks of memory.  The input is
@@ -428,7 +410,7 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
 
     // A render of one second first: what the program and the plug-in need whatever the length
     // (sanitizer builds need far more of it than the 37 MB below).
-    writeAudio(dir.path("short.wav"), 4, kRate, encodeSource(75.0, 5.0, static_cast<std::size_t>(kRate), tone));
+    writeSound(dir.path("short.wav"), 4, kRate, encodeSource(75.0, 5.0, static_cast<std::size_t>(kRate), tone));
     const RunResult base = runHost({"render", brisomel(), dir.path("short.wav"), dir.path("short-out.wav"), "--format", "wxyz"});
     ASSERT_EQ(base.status, 0) << base.err;
     const RunResult r = runHost({"render", brisomel(), inPath, dir.path("out.wav"), "--format", "wxyz"}, 600);
@@ -453,7 +435,7 @@ TEST(RenderBrisomel, LongFileRendersWithBoundedMemory) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(kRate); ++i)
         for (int c = 0; c < 4; ++c)
             lastSecond[i * 4 + c] = static_cast<float>(double(unit[c]) * tone(frames - kRate + i));
-    EXPECT_TRUE(sameSamples(tail, expectedStereo(Settings{}, lastSecond)));
+    EXPECT_TRUE(sameSamples(tail, expectedStereo(ReferenceModel{}, lastSecond)));
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ class RenderRefuses : public ::testing::TestWithParam<ErrorCase> {
 protected:
     void SetUp() override {
         std::vector<float> four(400 * 4, 0.1f), two(400 * 2, 0.1f), nine(400 * 9, 0.1f), sixteen(400 * 16, 0.1f);
-        writeAudio(dir.path("good.wav"), 4, 48000, four);
-        writeAudio(dir.path("stereo.wav"), 2, 48000, two);
-        writeAudio(dir.path("nine.wav"), 9, 48000, nine);
-        writeAudio(dir.path("sixteen.wav"), 16, 48000, sixteen);
+        writeSound(dir.path("good.wav"), 4, 48000, four);
+        writeSound(dir.path("stereo.wav"), 2, 48000, two);
+        writeSound(dir.path("nine.wav"), 9, 48000, nine);
+        writeSound(dir.path("sixteen.wav"), 16, 48000, sixteen);
         std::ofstream(dir.path("text.wav")) << "This is not a sound file, only words.\n";
         std::filesystem::create_directory(dir.path("empty.vst"));
     }
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RenderRefusesToOverwrite, ItsOwnInput) {
     ScratchDir dir;
     std::vector<float> four(400 * 4, 0.1f);
-    writeAudio(dir.path("in.wav"), 4, 48000, four);
+    writeSound(dir.path("in.wav"), 4, 48000, four);
     const RunResult r = runHost({"render", bundleDir() + "/Brisomel.vst", dir.path("in.wav"), dir.path("in.wav")});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("would overwrite the input"), std::string::npos) << r.err;
-    EXPECT_EQ(readAudio(dir.path("in.wav")).samples, four);
+    EXPECT_EQ(readSound(dir.path("in.wav")).samples, four);
 }
 
 // A write that fails part of the way through (here: the file size limit) is

@@ -19,7 +19,7 @@ constexpr std::size_t kFrames = 9600;
 double tone(std::size_t i) { return 0.5 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / kRate); }
 
 // Root mean square of one channel.
-double rms(const Audio& a, int channel) {
+double rms(const Sound& a, int channel) {
     double sum = 0;
     for (std::size_t i = 0; i < a.frames(); ++i) sum += double(a.at(i, channel)) * a.at(i, channel);
     return std::sqrt(sum / static_cast<double>(a.frames()));
@@ -27,7 +27,7 @@ double rms(const Audio& a, int channel) {
 
 // Correlation of one output channel with the test tone, normalised so that
 // an unchanged tone gives 1 and an inverted one -1.
-double gainOfTone(const Audio& a, int channel) {
+double gainOfTone(const Sound& a, int channel) {
     double sum = 0, norm = 0;
     for (std::size_t i = 0; i < a.frames(); ++i) {
         sum += double(a.at(i, channel)) * tone(i);
@@ -36,14 +36,14 @@ double gainOfTone(const Audio& a, int channel) {
     return sum / norm;
 }
 
-Audio render(const ScratchDir& dir, const std::string& plugin, const std::vector<std::string>& extra,
+Sound render(const ScratchDir& dir, const std::string& plugin, const std::vector<std::string>& extra,
              const std::string& outName) {
     std::vector<std::string> args{"render", iemPlugin(plugin), dir.path("in.wav"), dir.path(outName),
                                   "--outputs", "4", "--warmup", "8", "--raw"};
     args.insert(args.end(), extra.begin(), extra.end());
     const RunResult r = runHost(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    return readAudio(dir.path(outName));
+    return readSound(dir.path(outName));
 }
 
 // IEM works in ambiX channel order (W Y Z X), so the file is written in that
@@ -55,11 +55,11 @@ TEST(RenderIem, SceneRotatorYawTurnsAFrontSourceToTheSide) {
         in[i * 4 + 0] = static_cast<float>(tone(i));  // W
         in[i * 4 + 3] = static_cast<float>(tone(i));  // X: a source straight ahead
     }
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
+    writeSound(dir.path("in.wav"), 4, kRate, in);
 
-    const Audio still = render(dir, "SceneRotator", {"--set", "Yaw Angle=0.5"}, "still.wav");
-    const Audio left = render(dir, "SceneRotator", {"--set", "Yaw Angle=0.75"}, "left.wav");
-    const Audio right = render(dir, "SceneRotator", {"--set", "2=0.25"}, "right.wav");
+    const Sound still = render(dir, "SceneRotator", {"--set", "Yaw Angle=0.5"}, "still.wav");
+    const Sound left = render(dir, "SceneRotator", {"--set", "Yaw Angle=0.75"}, "left.wav");
+    const Sound right = render(dir, "SceneRotator", {"--set", "2=0.25"}, "right.wav");
     ASSERT_EQ(still.frames(), kFrames);
     ASSERT_EQ(left.frames(), kFrames);
     ASSERT_EQ(right.frames(), kFrames);
@@ -69,7 +69,7 @@ TEST(RenderIem, SceneRotatorYawTurnsAFrontSourceToTheSide) {
     EXPECT_NEAR(gainOfTone(still, 1), 0.0, 1e-3);
     EXPECT_NEAR(gainOfTone(still, 3), 1.0, 1e-3);
     // ±90° of yaw: the front component moves wholly into Y, with opposite signs.
-    for (const Audio* a : {&left, &right}) {
+    for (const Sound* a : {&left, &right}) {
         EXPECT_NEAR(gainOfTone(*a, 0), 1.0, 1e-3);
         EXPECT_NEAR(gainOfTone(*a, 3), 0.0, 1e-3);
         EXPECT_NEAR(std::fabs(gainOfTone(*a, 1)), 1.0, 1e-3);
@@ -87,9 +87,9 @@ TEST(RenderIem, StereoEncoderAzimuthMovesTheSource) {
         in[i * 4 + 0] = static_cast<float>(tone(i));  // left input
         in[i * 4 + 1] = static_cast<float>(tone(i));  // right input
     }
-    writeAudio(dir.path("in.wav"), 4, kRate, in);
-    const Audio front = render(dir, "StereoEncoder", {"--set", "Azimuth Angle=0.5"}, "front.wav");
-    const Audio side = render(dir, "StereoEncoder", {"--set", "Azimuth Angle=0.75"}, "side.wav");
+    writeSound(dir.path("in.wav"), 4, kRate, in);
+    const Sound front = render(dir, "StereoEncoder", {"--set", "Azimuth Angle=0.5"}, "front.wav");
+    const Sound side = render(dir, "StereoEncoder", {"--set", "Azimuth Angle=0.75"}, "side.wav");
     ASSERT_EQ(front.frames(), kFrames);
     ASSERT_EQ(side.frames(), kFrames);
     // Both inputs carry the tone at one place (no stereo width): W and the

@@ -57,7 +57,7 @@ std::vector<float> tone(std::size_t frames) {
 void writeOldOutput(const std::string& path) {
     std::vector<float> samples(1000 * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 97) / 97.0f;
-    writeAudio(path, 2, 48000, samples);
+    writeSound(path, 2, 48000, samples);
 }
 
 // --------------------------------------------------------------- row 1: what the output may never be
@@ -79,7 +79,7 @@ TEST_P(RenderKeeps, WhatTheOutputMayNeverBe) {
     const ForbiddenOutput& c = GetParam();
     ScratchDir dir;
     fs::copy(brisomel(), dir.path("Copy.vst"), fs::copy_options::recursive);
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(4800));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(4800));
     const std::string binary = dir.path("Copy.vst/Contents/x86_64-linux/Copy.so");
     fs::rename(dir.path("Copy.vst/Contents/x86_64-linux/Brisomel.so"), binary);
     const std::string destination = c.destination(dir);
@@ -180,7 +180,7 @@ TEST_P(RenderInterrupted, LeavesTheOldOutputAndNoTemporaryFile) {
     const SignalCase& c = GetParam();
     ScratchDir dir;
     // Ten seconds through a plug-in that takes 5 ms per block of 512: about two seconds of work.
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(480000));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(480000));
     writeOldOutput(dir.path("out.wav"));
     const std::string old = bytesOf(dir.path("out.wav"));
 
@@ -241,7 +241,7 @@ class RenderFails : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(RenderFails, LeavesTheOldOutputAndNoTemporaryFile) {
     const FailureCase& c = GetParam();
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(48000));  // a second: 384 KB of stereo float out
+    writeSound(dir.path("in.wav"), 4, 48000, tone(48000));  // a second: 384 KB of stereo float out
     fs::create_directory(dir.path("disk"));
     SmallFileSystem small(dir.path("disk"), "64k");
     if (c.fullDisk && !small.mounted())
@@ -285,10 +285,11 @@ class RenderRefusesSpecial : public ::testing::TestWithParam<SpecialOutput> {};
 TEST_P(RenderRefusesSpecial, AtOnceAndWithoutTouchingIt) {
     const SpecialOutput& c = GetParam();
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(4800));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(4800));
     const std::string destination = c.destination(dir);
     const auto start = std::chrono::steady_clock::now();
-    const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), destination}, 30);
+    // With its standard output and error files, as a shell redirects them.
+    const RunResult r = runHostIn(dir.dir(), {"render", brisomel(), dir.path("in.wav"), destination}, 30);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the host blocked";
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenderToStandardOutput, WritesTheSameWavAndTalksOnStandardError) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(9600));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(9600));
     const RunResult file = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("file.wav")});
     ASSERT_EQ(file.status, 0) << file.err;
     const RunResult piped = runHost({"render", brisomel(), dir.path("in.wav"), "-"});
@@ -342,7 +343,7 @@ TEST(RenderToStandardOutput, WritesTheSameWavAndTalksOnStandardError) {
 // would carry the time): the same input and options give the same bytes.
 TEST(RenderOutput, TheSameRenderAFewSecondsLaterGivesTheSameBytes) {
     ScratchDir dir;
-    writeAudio(dir.path("in.wav"), 4, 48000, tone(4800));
+    writeSound(dir.path("in.wav"), 4, 48000, tone(4800));
     const RunResult first = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("first.wav")});
     ASSERT_EQ(first.status, 0) << first.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
@@ -364,7 +365,7 @@ class RenderCutInput : public ::testing::TestWithParam<ShortCase> {};
 TEST_P(RenderCutInput, SaysBothNumbers) {
     const ShortCase& c = GetParam();
     ScratchDir dir;
-    writeAudio(dir.path("full.wav"), 4, 48000, tone(4800), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeSound(dir.path("full.wav"), 4, 48000, tone(4800), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     // Cut mid-data, part-way into a frame.
     const std::string bytes = bytesOf(dir.path("full.wav"));
     const std::size_t dataStart = bytes.find("data") + 8;
@@ -379,7 +380,7 @@ TEST_P(RenderCutInput, SaysBothNumbers) {
     EXPECT_NE(r.err.find(numbers), std::string::npos) << r.err;
     if (c.allowShort) {
         EXPECT_NE(r.err.find("WARNING"), std::string::npos) << r.err;
-        EXPECT_EQ(readAudio(dir.path("out.wav")).frames(), c.keptFrames);
+        EXPECT_EQ(readSound(dir.path("out.wav")).frames(), c.keptFrames);
     } else {
         EXPECT_NE(r.err.find("give --allow-short"), std::string::npos) << r.err;
         EXPECT_TRUE(bytesOf(dir.path("out.wav")) == old);

@@ -5,9 +5,9 @@
 
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
-#include <sndfile.h>
 
 #include <cmath>
+#include <exception>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
+#include "ReferenceModel.h"
 #include "UsageSupport.h"
 
 namespace lv2test {
@@ -25,7 +27,7 @@ namespace lv2test {
 namespace fs = std::filesystem;
 
 constexpr const char* kPluginUri = "urn:tessaly:brisomel";
-constexpr double kOneOverRoot2 = 0.70710678118654752440;  // rounds to the double nearest 1/sqrt(2)
+using brisomel_test::kOneOverRoot2;
 
 // The audio and control ports by index, as the plug-in's description lists them.
 enum : uint32_t { kIn1 = 0, kIn2, kIn3, kIn4, kLeft, kRight, kFirstControl };
@@ -52,14 +54,8 @@ struct Control {
 
 // The chain's settings and the input convention (0 ambiX, 1 W X Y Z).
 struct ChainSettings {
-    Decoder decoder{};
+    Decoder decoder = brisomel_test::ReferenceModel().decoder();
     int convention = 0;
-
-    ChainSettings() {
-        decoder.Mode = 0;
-        decoder.Width = 45;
-        decoder.Pattern = 0.5;
-    }
 
     // A port value as the chain receives it: continuous values as they are,
     // a choice at its index.
@@ -84,23 +80,11 @@ struct ChainSettings {
 // convention's order: ambiX W Y Z X with W at full gain, or W X Y Z.  One
 // decoder for the whole run, as the plug-in keeps its outputs between frames.
 inline void referenceRender(Decoder& d, int convention, const float* interleaved, size_t frames, float* out) {
+    const auto order = convention == 0 ? brisomel_test::Convention::Ambix : brisomel_test::Convention::Wxyz;
     for (size_t i = 0; i < frames; ++i) {
         const float* f = interleaved + 4 * i;
-        double W, X, Y, Z;
-        if (convention == 0) {
-            W = static_cast<double>(f[0]) * kOneOverRoot2;
-            X = f[3];
-            Y = f[1];
-            Z = f[2];
-        } else {
-            W = f[0];
-            X = f[1];
-            Y = f[2];
-            Z = f[3];
-        }
-        d.stereoDecoder(W, X, Y, Z);
-        out[2 * i] = static_cast<float>(d.outputL);
-        out[2 * i + 1] = static_cast<float>(d.outputR);
+        const float* frame[4] = {f, f + 1, f + 2, f + 3};
+        brisomel_test::referenceFrame(d, order, frame, 0, out[2 * i], out[2 * i + 1]);
     }
 }
 
@@ -125,34 +109,19 @@ inline std::vector<float> testSignal(size_t frames, unsigned seed) {
     return s;
 }
 
-inline bool sameBits(float a, float b) {
-    if (std::isnan(a) && std::isnan(b)) return true;
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
-
 // The first sample that differs, or -1.
 inline long firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
     if (a.size() != b.size()) return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!sameBits(a[i], b[i])) return static_cast<long>(i);
-    return -1;
+    return brisomel_test::firstDifference(a.data(), b.data(), a.size());
 }
 
 inline bool writeFloatSound(const fs::path& path, int channels, const std::vector<float>& interleaved, int rate) {
-    SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels));
-    const sf_count_t put = sf_writef_float(file, interleaved.data(), frames);
-    sf_close(file);
-    return put == frames;
+    try {
+        brisomel_test::writeSound(path, channels, rate, interleaved);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The built plug-in module, opened as a host opens it, and one instance.

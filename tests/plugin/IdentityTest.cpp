@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "PluginLoader.h"
 
 using namespace brisomel_test;
@@ -233,17 +235,13 @@ namespace {
 // The module's dynamic symbol table as nm prints it: defined symbols only.
 std::vector<std::string> exportedSymbols(const std::string& path) {
     std::vector<std::string> names;
-    const std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::istringstream lines(brisomel_test::runShell("nm -D --defined-only '" + path + "'").out);
+    std::string text;
+    while (std::getline(lines, text)) {
+        while (!text.empty() && text.back() == '\r') text.pop_back();
         const size_t space = text.find_last_of(' ');
         names.push_back(space == std::string::npos ? text : text.substr(space + 1));
     }
-    pclose(pipe);
     std::sort(names.begin(), names.end());
     return names;
 }

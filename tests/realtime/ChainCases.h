@@ -1,43 +1,27 @@
-// Random settings and input blocks for comparing the block processor (and the
-// built plug-in) with Decoder::stereoDecoder, frame by frame and bit for bit.
+// Random settings and input blocks for comparing the block processor with
+// Decoder::stereoDecoder, frame by frame and bit for bit: the shared case
+// generator (tests/support) with raw settings on top, the full range of
+// doubles and ints that the chain's zero tests and selectors meet.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Decoder.h"
+#include "ExactDouble.h"
+#include "ExactFloat.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
 
 namespace chaincases {
 
-inline uint32_t floatBits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline uint64_t bitsOfDouble(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline double doubleFromBits(uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-inline float floatFromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using brisomel_test::applyParameter;
+using brisomel_test::Convention;
+using brisomel_test::referenceFrame;
 
 // The ten settings of a Decoder, nothing else.
 inline void copySettings(const Decoder& from, Decoder& to) {
@@ -53,65 +37,14 @@ inline void copySettings(const Decoder& from, Decoder& to) {
     to.HiVerb = from.HiVerb;
 }
 
-inline Decoder startSettings() {
-    Decoder d{};
-    d.Rotate = 0.0;
-    d.Tilt = 0.0;
-    d.Tumble = 0.0;
-    d.Zoom = 0.0;
-    d.ZoomMethod = 0;
-    d.Width = 45.0;
-    d.Pattern = 0.5;
-    d.Mode = 0;
-    d.RearVerb = 0.0;
-    d.HiVerb = 0.0;
-    return d;
-}
-
-// The plug-in's mapping from a normalised value to each setting.
-inline void applyParameter(Decoder& d, int index, float value) {
-    const double v = value;
-    switch (index) {
-        case 0: d.Mode = value <= 0.5f ? 0 : 1; break;
-        case 1: d.Width = 90.0 * v; break;
-        case 2: d.Pattern = v; break;
-        case 3: d.Rotate = 180.0 + (-360.0 * v); break;
-        case 4: d.Tilt = 180.0 + (-360.0 * v); break;
-        case 5: d.Tumble = 180.0 + (-360.0 * v); break;
-        case 6: d.Zoom = 200.0 * v - 100.0; break;
-        case 7:
-            if (value <= 0.2f) d.ZoomMethod = 0;
-            else if (value <= 0.5f) d.ZoomMethod = 1;
-            else if (value <= 0.8f) d.ZoomMethod = 2;
-            else if (value <= 1.0f) d.ZoomMethod = 3;
-            break;
-        case 8: d.RearVerb = 24.0 * v; break;
-        case 9: d.HiVerb = 24.0 * v; break;
-        default: break;
-    }
-}
-
-class Generator {
+class Generator : public brisomel_test::CaseGenerator {
 public:
-    explicit Generator(uint64_t seed) : rng_(seed) {}
-
-    std::mt19937_64& rng() { return rng_; }
-    int below(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-    // A normalised parameter value: mostly inside 0..1, with the boundary
-    // values of the mappings, values outside the range and NaN.
-    float normalised() {
-        static const float special[] = {0.0f, 0.5f, 1.0f, 0.2f, 0.8f, 0.25f, 0.75f, -0.0f,
-                                        -0.1f, 1.5f, 2.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(),
-                                        std::nextafter(0.5f, 1.0f), std::nextafter(1.0f, 2.0f), 1e-30f};
-        if (chance(25)) return special[below(sizeof special / sizeof special[0])];
-        return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_);
-    }
+    using CaseGenerator::CaseGenerator;
 
     // A raw setting: the full range of doubles, including the values that
     // steer the zero tests and the NaN and infinity paths.
     double rawDouble() {
+        using brisomel_test::doubleFromBits;
         static const double special[] = {0.0,
                                          -0.0,
                                          std::numeric_limits<double>::quiet_NaN(),
@@ -135,9 +68,9 @@ public:
                                          0.01};
         switch (below(4)) {
             case 0: return special[below(sizeof special / sizeof special[0])];
-            case 1: return doubleFromBits(rng_());  // any bit pattern
-            case 2: return std::uniform_real_distribution<double>(-1000.0, 1000.0)(rng_);
-            default: return std::uniform_real_distribution<double>(-1.0, 1.0)(rng_);
+            case 1: return doubleFromBits(rng()());  // any bit pattern
+            case 2: return std::uniform_real_distribution<double>(-1000.0, 1000.0)(rng());
+            default: return std::uniform_real_distribution<double>(-1.0, 1.0)(rng());
         }
     }
 
@@ -174,69 +107,34 @@ public:
 
     // Settings with every field drawn afresh.
     Decoder settings() {
-        Decoder d = startSettings();
+        Decoder d = brisomel_test::ReferenceModel().decoder();
         for (int i = 0; i < 4; ++i) change(d);
         return d;
     }
-
-    // An input sample: mostly ordinary audio, sometimes a value that tests
-    // the edges of float and double arithmetic.
-    float sample() {
-        static const float special[] = {0.0f,
-                                        -0.0f,
-                                        1.0f,
-                                        -1.0f,
-                                        std::numeric_limits<float>::quiet_NaN(),
-                                        std::numeric_limits<float>::infinity(),
-                                        -std::numeric_limits<float>::infinity(),
-                                        std::numeric_limits<float>::denorm_min(),
-                                        -std::numeric_limits<float>::min(),
-                                        std::numeric_limits<float>::max(),
-                                        -1e20f,
-                                        0.70710677f};
-        if (chance(3)) return special[below(sizeof special / sizeof special[0])];
-        if (chance(2)) return floatFromBits(static_cast<uint32_t>(rng_()));
-        return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_);
-    }
-
-private:
-    std::mt19937_64 rng_;
 };
 
-// Four input channels and the room for two outputs.
+// Four input channels in W X Y Z order (as the chain takes them) and the
+// room for two outputs.
 struct Block {
     explicit Block(int count) : frames(count), channels(4, std::vector<float>(count)) {}
-    void fill(Generator& g) {
+    void fill(brisomel_test::CaseGenerator& g) {
         for (auto& channel : channels)
             for (float& s : channel) s = g.sample();
     }
-    const float* const* pointers() {
-        for (int c = 0; c < 4; ++c) input[c] = channels[c].data();
+    // The channels in W X Y Z order; or, for Convention::Ambix, the same
+    // channels seen in ACN order (W Y Z X), so that the reference reads them
+    // as an ambiX host hands them over.
+    const float* const* pointers(Convention convention = Convention::Wxyz) const {
+        static constexpr int kWxyz[4] = {0, 1, 2, 3};
+        static constexpr int kAcn[4] = {0, 2, 3, 1};
+        const int* order = convention == Convention::Ambix ? kAcn : kWxyz;
+        for (int c = 0; c < 4; ++c) input[c] = channels[static_cast<std::size_t>(order[c])].data();
         return input;
     }
     int frames;
     std::vector<std::vector<float>> channels;
-    const float* input[4] = {};
+    mutable const float* input[4] = {};
 };
-
-// The double nearest to 1/sqrt(2): W at full gain (ambiX) times this, in
-// double, is the chain's W.
-constexpr double kFullGainW = 0.7071067811865476;
-
-// What the plug-in would emit for one frame: the reference chain on copies
-// of the widened inputs (W taken at full gain when `fullGainW`), outputs
-// rounded to float.
-inline void referenceFrame(Decoder& d, const std::vector<std::vector<float>>& in, int i, float& left,
-                           float& right, bool fullGainW = false) {
-    double W = in[0][i];
-    if (fullGainW) W = static_cast<double>(in[0][i]) * kFullGainW;
-    double X = in[1][i];
-    double Y = in[2][i];
-    double Z = in[3][i];
-    d.stereoDecoder(W, X, Y, Z);
-    left = static_cast<float>(d.outputL);
-    right = static_cast<float>(d.outputR);
-}
 
 inline std::string describe(const Decoder& d) {
     char text[512];

@@ -36,7 +36,8 @@ TEST_P(ChangeOnAnotherThread, AppliesWithinTheBound) {
 
     // The two settings, made before either thread runs and never written
     // again; the crossing is `chosen` and `version`, as in the plug-in.
-    Decoder settings[2] = {startSettings(), startSettings()};
+    const Decoder fresh = brisomel_test::ReferenceModel().decoder();
+    Decoder settings[2] = {fresh, fresh};
     settings[0].Rotate = 30.0;
     settings[0].Zoom = 40.0;
     settings[1].Rotate = -75.0;
@@ -81,12 +82,11 @@ TEST_P(ChangeOnAnotherThread, AppliesWithinTheBound) {
         copySettings(settings[s], d);
         expected[s][0].resize(frames);
         expected[s][1].resize(frames);
-        for (int i = 0; i < frames; ++i) referenceFrame(d, block.channels, i, expected[s][0][i], expected[s][1][i]);
+        for (int i = 0; i < frames; ++i) referenceFrame(d, Convention::Wxyz, block.pointers(), i, expected[s][0][i], expected[s][1][i]);
     }
     // Any NaN matches any NaN (the operand order picks which one comes out).
-    auto same = [](float a, float b) { return a != a ? b != b : floatBits(a) == floatBits(b); };
     auto runsWith = [&](int s, int i) {
-        return same(expected[s][0][i], left[i]) && same(expected[s][1][i], right[i]);
+        return brisomel_test::sameSample(expected[s][0][i], left[i]) && brisomel_test::sameSample(expected[s][1][i], right[i]);
     };
     // The first frame the old settings do not give (some inputs, zeros for
     // one, give the same output under both).

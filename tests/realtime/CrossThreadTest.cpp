@@ -5,15 +5,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <random>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "ChainCases.h"
-#include "PluginHost.h"
+#include "PluginLoader.h"
 
+using brisomel_test::bitsOf;
 using namespace chaincases;
 
 namespace {
@@ -22,26 +21,22 @@ constexpr int kFrames = 256;
 constexpr int kRotate = 3;
 constexpr int kZoom = 6;
 
-std::vector<float> referenceFor(const Decoder& settings, const std::vector<std::vector<float>>& in, bool left) {
+std::vector<float> referenceFor(const Decoder& settings, std::vector<std::vector<float>>& in, bool left) {
     Decoder d = settings;
+    const std::vector<float*> channels = brisomel_test::pointers(in);
     std::vector<float> out(kFrames);
     for (int i = 0; i < kFrames; ++i) {
         float l, r;
-        referenceFrame(d, in, i, l, r);
+        referenceFrame(d, Convention::Wxyz, channels.data(), i, l, r);
         out[i] = left ? l : r;
     }
     return out;
 }
 
 TEST(CrossThread, EveryFrameIsTheChainForAValueInFlight) {
-    std::string error;
-    auto module = vsthost::PluginModule::load(BRISOMEL_MODULE, error);
-    ASSERT_TRUE(module) << error;
-    vsthost::HostCallback host;
-    auto instance = vsthost::PluginInstance::create(*module, host, error);
-    ASSERT_TRUE(instance) << error;
-    ASSERT_TRUE(instance->start(48000.0, kFrames));
-    vsthost::abi::Effect* effect = instance->effect();
+    brisomel_test::Plugin plugin(brisomel_test::fullPlugin());
+    ASSERT_TRUE(plugin->start(48000.0, kFrames));
+    vsthost::abi::Effect* effect = plugin.effect();
 
     Generator g(99);
     std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
@@ -61,7 +56,7 @@ TEST(CrossThread, EveryFrameIsTheChainForAValueInFlight) {
     effect->setParameter(effect, kZoom, 0.7f);
     std::vector<float> expected[2][2];
     for (int v = 0; v < 2; ++v) {
-        Decoder s = startSettings();
+        Decoder s = brisomel_test::ReferenceModel().decoder();
         applyParameter(s, kZoom, 0.7f);
         applyParameter(s, kRotate, values[v]);
         expected[v][0] = referenceFor(s, in, true);
@@ -88,11 +83,11 @@ TEST(CrossThread, EveryFrameIsTheChainForAValueInFlight) {
         const long before = sets.load();
         effect->processReplacing(effect, inputs, outputs, kFrames);
         for (int i = 0; i < kFrames; ++i) {
-            const uint32_t l = floatBits(out[0][i]);
-            const uint32_t r = floatBits(out[1][i]);
+            const uint32_t l = bitsOf(out[0][i]);
+            const uint32_t r = bitsOf(out[1][i]);
             bool matched = false;
             for (int v = 0; v < 2; ++v) {
-                if (l == floatBits(expected[v][0][i]) && r == floatBits(expected[v][1][i])) {
+                if (l == bitsOf(expected[v][0][i]) && r == bitsOf(expected[v][1][i])) {
                     matched = true;
                     break;
                 }
@@ -110,8 +105,8 @@ TEST(CrossThread, EveryFrameIsTheChainForAValueInFlight) {
     effect->setParameter(effect, kRotate, values[1]);
     effect->processReplacing(effect, inputs, outputs, kFrames);
     for (int i = 0; i < kFrames; ++i) {
-        ASSERT_EQ(floatBits(out[0][i]), floatBits(expected[1][0][i])) << "frame " << i;
-        ASSERT_EQ(floatBits(out[1][i]), floatBits(expected[1][1][i])) << "frame " << i;
+        ASSERT_EQ(bitsOf(out[0][i]), bitsOf(expected[1][0][i])) << "frame " << i;
+        ASSERT_EQ(bitsOf(out[1][i]), bitsOf(expected[1][1][i])) << "frame " << i;
     }
 }
 

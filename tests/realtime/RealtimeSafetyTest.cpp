@@ -11,7 +11,7 @@
 
 #include "CallCounter.h"
 #include "Decoder.h"
-#include "PluginHost.h"
+#include "PluginLoader.h"
 #include "StereoChain.h"
 
 namespace {
@@ -34,13 +34,8 @@ Counts stopCounting() {
 class RealtimeSafety : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        module = vsthost::PluginModule::load(BRISOMEL_MODULE, error);
-        ASSERT_TRUE(module) << error;
-        instance = vsthost::PluginInstance::create(*module, host, error);
-        ASSERT_TRUE(instance) << error;
-        ASSERT_TRUE(instance->start(48000.0, kMaxBlock));
-        effect = instance->effect();
+        ASSERT_TRUE(plugin->start(48000.0, kMaxBlock));
+        effect = plugin.effect();
         for (int c = 0; c < 6; ++c) {
             in[c].assign(kMaxBlock, 0.0f);
             out[c].assign(kMaxBlock, 0.0f);
@@ -57,9 +52,7 @@ protected:
         return stopCounting();
     }
 
-    std::unique_ptr<vsthost::PluginModule> module;
-    vsthost::HostCallback host;
-    std::unique_ptr<vsthost::PluginInstance> instance;
+    brisomel_test::Plugin plugin{brisomel_test::fullPlugin()};
     vsthost::abi::Effect* effect = nullptr;
     std::vector<float> in[6];
     std::vector<float> out[6];
@@ -73,7 +66,7 @@ TEST_F(RealtimeSafety, CountersSeeCallsFromInsideTheModule) {
     std::string error;
     vsthost::HostCallback otherHost;
     callcounter::start();
-    auto other = vsthost::PluginInstance::create(*module, otherHost, error);
+    auto other = vsthost::PluginInstance::create(brisomel_test::moduleAt(brisomel_test::fullPlugin().path), otherHost, error);
     other.reset();
     const Counts made = stopCounting();
     EXPECT_GT(made.allocations, 0);
@@ -107,14 +100,14 @@ TEST_F(RealtimeSafety, ProcessReplacingNeverAllocatesNorLocks) {
             for (int mode = 0; mode < 2; ++mode)
                 for (int feeds = 0; feeds < 4; ++feeds) {
                     const Combination c{turns, zoom, mode, feeds};
-                    instance->setParameter(kRotate, (turns & 1) ? 0.3f : 0.5f);
-                    instance->setParameter(kTilt, (turns & 2) ? 0.6f : 0.5f);
-                    instance->setParameter(kTumble, (turns & 4) ? 0.45f : 0.5f);
-                    instance->setParameter(kZoom, zoom >= 0 ? 0.8f : 0.5f);
-                    if (zoom >= 0) instance->setParameter(kZoomMethod, methodValues[zoom]);
-                    instance->setParameter(kMode, mode == 1 ? 0.9f : 0.2f);
-                    instance->setParameter(kRearVerb, (feeds & 1) ? 0.3f : 0.0f);
-                    instance->setParameter(kHiVerb, (feeds & 2) ? 0.1f : 0.0f);
+                    plugin->setParameter(kRotate, (turns & 1) ? 0.3f : 0.5f);
+                    plugin->setParameter(kTilt, (turns & 2) ? 0.6f : 0.5f);
+                    plugin->setParameter(kTumble, (turns & 4) ? 0.45f : 0.5f);
+                    plugin->setParameter(kZoom, zoom >= 0 ? 0.8f : 0.5f);
+                    if (zoom >= 0) plugin->setParameter(kZoomMethod, methodValues[zoom]);
+                    plugin->setParameter(kMode, mode == 1 ? 0.9f : 0.2f);
+                    plugin->setParameter(kRearVerb, (feeds & 1) ? 0.3f : 0.0f);
+                    plugin->setParameter(kHiVerb, (feeds & 2) ? 0.1f : 0.0f);
                     for (int frames : blockSizes) {
                         const Counts counts = processCounted(frames);
                         ASSERT_EQ(counts.allocations, 0) << name(c) << ", block of " << frames;
@@ -122,8 +115,8 @@ TEST_F(RealtimeSafety, ProcessReplacingNeverAllocatesNorLocks) {
                         ASSERT_EQ(counts.locks, 0) << name(c) << ", block of " << frames;
                         // A changed value between blocks: the next block
                         // refreshes the chain on the audio path.
-                        instance->setParameter(kWidth, 0.25f + 0.01f * static_cast<float>(++step % 50));
-                        instance->setParameter(kPattern, 0.1f * static_cast<float>(step % 11));
+                        plugin->setParameter(kWidth, 0.25f + 0.01f * static_cast<float>(++step % 50));
+                        plugin->setParameter(kPattern, 0.1f * static_cast<float>(step % 11));
                     }
                 }
 }

@@ -14,6 +14,8 @@
 using brisomel::InputScaling;
 using brisomel::KernelInstructions;
 using brisomel::StereoChain;
+using brisomel_test::bitsOf;
+using brisomel_test::sameSample;
 using namespace chaincases;
 
 namespace {
@@ -24,20 +26,10 @@ struct Outputs {
     std::vector<float> right;
 };
 
-// Bit for bit, except that any NaN matches any NaN: which NaN an operation
-// on two NaN operands returns is the operand order's choice, and the compiler
-// may swap the operands of a product or sum.
-bool sameSample(float expected, float actual) {
-    if (expected != expected) return actual != actual;
-    return floatBits(expected) == floatBits(actual);
-}
-
-bool sameDouble(double expected, double actual) {
-    if (expected != expected) return actual != actual;
-    return bitsOfDouble(expected) == bitsOfDouble(actual);
-}
-
-// Compares frame by frame; reports the first frame that differs.
+// Compares frame by frame, bit for bit (any NaN matching any NaN: which NaN
+// an operation on two NaN operands returns is the operand order's choice, and
+// the compiler may swap the operands of a product or sum); reports the first
+// frame that differs.
 ::testing::AssertionResult sameFrames(const Outputs& expected, const Outputs& actual, int begin, int end,
                                       const std::string& context) {
     for (int i = begin; i < end; ++i) {
@@ -45,9 +37,9 @@ bool sameDouble(double expected, double actual) {
             char text[256];
             std::snprintf(text, sizeof text, "frame %d: expected %a %a (0x%08x 0x%08x), got %a %a (0x%08x 0x%08x)",
                           i, static_cast<double>(expected.left[i]), static_cast<double>(expected.right[i]),
-                          floatBits(expected.left[i]), floatBits(expected.right[i]),
+                          bitsOf(expected.left[i]), bitsOf(expected.right[i]),
                           static_cast<double>(actual.left[i]), static_cast<double>(actual.right[i]),
-                          floatBits(actual.left[i]), floatBits(actual.right[i]));
+                          bitsOf(actual.left[i]), bitsOf(actual.right[i]));
             return ::testing::AssertionFailure() << text << "\n  settings: " << context;
         }
     }
@@ -74,14 +66,14 @@ class RandomRuns : public ::testing::TestWithParam<std::tuple<uint64_t, KernelIn
 TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
     const KernelInstructions set = std::get<1>(GetParam());
     const InputScaling scaling = std::get<2>(GetParam());
-    const bool fullGainW = scaling == InputScaling::AmbixW;
+    const Convention convention = scaling == InputScaling::AmbixW ? Convention::Ambix : Convention::Wxyz;
     SKIP_UNLESS_SUPPORTED(set);
     Generator g(std::get<0>(GetParam()));
     const int frames = 6000;
     Block block(frames);
     block.fill(g);
 
-    Decoder settings = g.chance(50) ? startSettings() : g.settings();
+    Decoder settings = g.chance(50) ? brisomel_test::ReferenceModel().decoder() : g.settings();
     std::vector<Decoder> earlier;
     Decoder reference{};
     StereoChain chain(set);
@@ -100,7 +92,7 @@ TEST_P(RandomRuns, EveryFrameMatchesTheReferenceChain) {
 
         copySettings(settings, reference);
         for (int i = begin; i < end; ++i)
-            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i], fullGainW);
+            referenceFrame(reference, convention, block.pointers(convention), i, expected.left[i], expected.right[i]);
 
         chain.refresh(settings);
         chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
@@ -134,7 +126,8 @@ protected:
     void SetUp() override { SKIP_UNLESS_SUPPORTED(set()); }
     KernelInstructions set() const { return std::get<0>(GetParam()); }
     InputScaling scaling() const { return std::get<1>(GetParam()); }
-    bool fullGainW() const { return scaling() == InputScaling::AmbixW; }
+    // How the reference reads the block: an ambiX view of it where the chain scales W.
+    Convention convention() const { return scaling() == InputScaling::AmbixW ? Convention::Ambix : Convention::Wxyz; }
     StereoChain makeChain() const {
         StereoChain chain(set());
         chain.setInputScaling(scaling());
@@ -190,7 +183,7 @@ TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
 
                     // A decoded run first, so that a chain without a decoder
                     // has outputs of its own to repeat.
-                    Decoder before = startSettings();
+                    Decoder before = brisomel_test::ReferenceModel().decoder();
                     Decoder reference{};
                     StereoChain chain = makeChain();
                     Outputs expected(frames);
@@ -200,8 +193,8 @@ TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
                         const Decoder& now = begin == 0 ? before : s;
                         copySettings(now, reference);
                         for (int i = begin; i < end; ++i)
-                            referenceFrame(reference, block.channels, i, expected.left[i], expected.right[i],
-                                           fullGainW());
+                            referenceFrame(reference, convention(), block.pointers(convention()), i,
+                                           expected.left[i], expected.right[i]);
                         chain.refresh(now);
                         chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
                         ASSERT_TRUE(sameFrames(expected, actual, begin, end, describe(now)));
@@ -221,7 +214,7 @@ TEST_P(EachInstructionSet, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
     const int frames = 300;
     Block block(frames);
     block.fill(g);
-    Decoder s = startSettings();
+    Decoder s = brisomel_test::ReferenceModel().decoder();
     s.Rotate = 20.0;
     s.RearVerb = 3.0;
     StereoChain chain(set);
@@ -235,8 +228,8 @@ TEST_P(EachInstructionSet, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
     chain.refresh(s);
     chain.process(block.pointers(), out.left.data(), out.right.data(), 100, 200);
     for (int i = 100; i < 200; ++i) {
-        ASSERT_EQ(floatBits(out.left[i]), floatBits(lastLeft)) << "frame " << i;
-        ASSERT_EQ(floatBits(out.right[i]), floatBits(lastRight)) << "frame " << i;
+        ASSERT_EQ(bitsOf(out.left[i]), bitsOf(lastLeft)) << "frame " << i;
+        ASSERT_EQ(bitsOf(out.right[i]), bitsOf(lastRight)) << "frame " << i;
     }
     s.Mode = 1;
     chain.refresh(s);
@@ -244,10 +237,10 @@ TEST_P(EachInstructionSet, ModeOutsideItsSetRepeatsTheLastDecodedFrame) {
     Decoder reference{};
     copySettings(s, reference);
     float l, r;
-    referenceFrame(reference, block.channels, 250, l, r);
-    EXPECT_EQ(floatBits(out.left[250]), floatBits(l));
-    EXPECT_EQ(floatBits(out.right[250]), floatBits(r));
-    EXPECT_NE(floatBits(out.left[250]), floatBits(lastLeft));
+    referenceFrame(reference, Convention::Wxyz, block.pointers(), 250, l, r);
+    EXPECT_EQ(bitsOf(out.left[250]), bitsOf(l));
+    EXPECT_EQ(bitsOf(out.right[250]), bitsOf(r));
+    EXPECT_NE(bitsOf(out.left[250]), bitsOf(lastLeft));
 }
 
 // The same block processed in place (outputs 0 and 1 are inputs 0 and 1)
@@ -288,11 +281,11 @@ TEST_P(EachKernelAndScaling, OneFrameGivesTheChainsDoubles) {
         chain.refresh(s);
         double W = g.sample(), X = g.sample(), Y = g.sample(), Z = g.sample();
         const double w = W, x = X, y = Y, z = Z;
-        if (fullGainW()) W = W * kFullGainW;
+        if (convention() == Convention::Ambix) W = W * brisomel_test::kOneOverRoot2;
         reference.stereoDecoder(W, X, Y, Z);
         chain.processFrame(w, x, y, z);
-        ASSERT_TRUE(sameDouble(reference.outputL, chain.outputL)) << reference.outputL << " " << chain.outputL << "\n" << describe(s);
-        ASSERT_TRUE(sameDouble(reference.outputR, chain.outputR)) << reference.outputR << " " << chain.outputR << "\n" << describe(s);
+        ASSERT_PRED_FORMAT2(brisomel_test::sameDouble, chain.outputL, reference.outputL) << describe(s);
+        ASSERT_PRED_FORMAT2(brisomel_test::sameDouble, chain.outputR, reference.outputR) << describe(s);
     }
 }
 
@@ -320,7 +313,7 @@ struct VersionHistory {
     void reference(uint32_t v, const Block& block, int i, float& l, float& r) const {
         Decoder d{};
         copySettings(settings[v], d);
-        referenceFrame(d, block.channels, i, l, r);
+        referenceFrame(d, Convention::Wxyz, block.pointers(), i, l, r);
     }
     std::vector<Decoder> settings;
 };

@@ -173,4 +173,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
     return child.finish();
 }
 
+ChildResult runShell(const std::string& commandLine, std::chrono::seconds limit) {
+    return runChild({"/bin/sh", "-c", commandLine}, "", ChildStdin::devNull, limit);
+}
+
 }  // namespace brisomel_test

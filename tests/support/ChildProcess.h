@@ -60,4 +60,7 @@ private:
 ChildResult runChild(const std::vector<std::string>& argv, const std::string& input = "",
                      ChildStdin mode = ChildStdin::pipe, std::chrono::seconds limit = std::chrono::seconds(10));
 
+// Runs a shell command line (/bin/sh -c) with /dev/null for standard input.
+ChildResult runShell(const std::string& commandLine, std::chrono::seconds limit = std::chrono::seconds(60));
+
 }  // namespace brisomel_test

@@ -19,6 +19,12 @@ inline std::uint64_t bitsOf(double value) {
     return bits;
 }
 
+inline double doubleFromBits(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 inline std::string show(double value) {
     std::ostringstream out;
     out << std::setprecision(17) << value;

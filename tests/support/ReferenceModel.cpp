@@ -1,6 +1,8 @@
 // The reference model: the tests' own mapping of the ten parameters.
 #include "ReferenceModel.h"
 
+#include <cctype>
+
 namespace brisomel_test {
 
 ReferenceModel::ReferenceModel() : decoder_{} {
@@ -46,6 +48,26 @@ Decoder decoderWithSettings(const double (&settings)[kFullParams]) {
     d.RearVerb = settings[8];
     d.HiVerb = settings[9];
     return d;
+}
+
+const std::vector<NamedSettings>& stagedSettings() {
+    static const std::vector<NamedSettings> table = {
+        {"defaults", {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0}},
+        {"rotated", {0, 45, 0.5, 90, 0, 0, 0, 0, 0, 0}},
+        {"all stages, dominance", {0, 30, 0.3, 37, -12, 5, 40, 0, 6, 3}},
+        {"all stages, press, MS", {1, 60, 0.7, -120, 20, -8, -35, 1, 12, 2}},
+        {"push, wide", {0, 90, 0, 10, 0, 0, 75, 2, 0, 0}},
+        {"focus, rear feed", {1, 15, 1, 0, 33, 0, -90, 3, 24, 0}},
+    };
+    return table;
+}
+
+void PrintTo(const NamedSettings& settings, std::ostream* out) { *out << settings.what; }
+
+std::string caseName(const NamedSettings& settings) {
+    std::string name;
+    for (const char* c = settings.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 void applyParameter(Decoder& decoder, int32_t index, float value) {

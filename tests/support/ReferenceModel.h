@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "Decoder.h"
 #include "ExactFloat.h"
@@ -29,6 +32,17 @@ void referenceFrame(Decoder& decoder, Convention convention, const float* const*
 // A decoder with the ten settings in their own units, in parameter order
 // (Mode, Width, Pattern, Rotate, Tilt, Tumble, Zoom, ZoomMethod, RearVerb, HiVerb).
 Decoder decoderWithSettings(const double (&settings)[kFullParams]);
+
+// Settings in their own units, in parameter order, that switch the chain's
+// stages on in turn, each with a name for messages and case names.
+struct NamedSettings {
+    const char* what;
+    double values[kFullParams];
+};
+const std::vector<NamedSettings>& stagedSettings();
+void PrintTo(const NamedSettings& settings, std::ostream* out);
+// The name as gtest takes it: "all stages, press, MS" -> "all_stages__press__MS".
+std::string caseName(const NamedSettings& settings);
 
 // The setting parameter `index` (0..9; others change nothing) takes for the
 // normalised `value`.

@@ -175,6 +175,27 @@ std::vector<float*> pointers(std::vector<std::vector<float>>& channels) {
     return result;
 }
 
+std::vector<float> uniformNoise(std::size_t count, unsigned seed, float amplitude) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sample(-amplitude, amplitude);
+    std::vector<float> out(count);
+    for (float& v : out) v = sample(random);
+    return out;
+}
+
+NoiseBlock::NoiseBlock(int frames, unsigned seed) {
+    const auto n = static_cast<std::size_t>(frames);
+    const std::vector<float> noise = uniformNoise(4 * n, seed);
+    for (std::size_t c = 0; c < 4; ++c)
+        channels[c].assign(noise.begin() + static_cast<std::ptrdiff_t>(c * n),
+                           noise.begin() + static_cast<std::ptrdiff_t>((c + 1) * n));
+}
+
+const float* const* NoiseBlock::pointers() const {
+    for (std::size_t c = 0; c < 4; ++c) pointers_[c] = channels[c].data();
+    return pointers_;
+}
+
 // ------------------------------------------------------------ awkward values
 
 const std::vector<float>& awkwardValues() {

@@ -99,6 +99,22 @@ void fillSignal(ChannelSet& set, Signal signal, uint32_t seed);
 std::vector<std::vector<float>> noiseChannels(int32_t frames, uint32_t seed);
 std::vector<float*> pointers(std::vector<std::vector<float>>& channels);
 
+// `count` samples of noise, uniform in [-amplitude, amplitude), drawn in
+// order from std::mt19937(seed): interleaved frames, or channel after channel.
+std::vector<float> uniformNoise(std::size_t count, unsigned seed, float amplitude = 1.0f);
+
+// Four channels of uniform noise in [-1, 1), channel after channel from
+// uniformNoise(4 * frames, seed), and the pointers a process call takes.
+struct NoiseBlock {
+    NoiseBlock(int frames, unsigned seed);
+    int frames() const { return static_cast<int>(channels[0].size()); }
+    const float* const* pointers() const;
+    std::vector<float> channels[4];
+
+private:
+    mutable const float* pointers_[4] = {};
+};
+
 // Parameter values that hosts and automation lanes have been seen to send.
 const std::vector<float>& awkwardValues();
 // Indices around and far outside the valid range.

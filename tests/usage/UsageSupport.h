@@ -36,9 +36,7 @@ struct Outcome {
 
 // Runs a shell command line, collecting what it prints.
 inline Outcome run(const std::string& commandLine) {
-    const brisomel_test::ChildResult r = brisomel_test::runChild({"/bin/sh", "-c", commandLine + " 2>&1"}, "",
-                                                                 brisomel_test::ChildStdin::devNull,
-                                                                 std::chrono::seconds(900));
+    const brisomel_test::ChildResult r = brisomel_test::runShell(commandLine + " 2>&1", std::chrono::seconds(900));
     return {r.exited ? r.status : -1, r.out};
 }
 

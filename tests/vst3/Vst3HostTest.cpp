@@ -3,36 +3,27 @@
 // bit for ambiX and for W X Y Z input, with --set values sent through the
 // parameter queue.
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
 #include "HostTestSupport.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
 
 using namespace hosttest;
 
 namespace {
 
-constexpr double kOneOverRoot2 = 0.70710678118654752440;
+using brisomel_test::bitsOf;
+using brisomel_test::kOneOverRoot2;
+
 const std::string kBundle = BRISOMEL_VST3_BUNDLE;
 
-std::vector<float> noise(size_t frames, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
-    std::vector<float> v(frames * 4);
-    for (float& s : v) s = sample(random);
-    return v;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+std::vector<float> noise(size_t frames, unsigned seed) { return brisomel_test::uniformNoise(frames * 4, seed, 0.9f); }
 
 TEST(Vst3Host, InspectReadsTheBundle) {
     for (const std::string& path : {kBundle, kBundle + "/Contents/x86_64-linux/Brisomel.so"}) {
@@ -56,14 +47,7 @@ struct RenderCase {
 };
 
 Decoder decoder(double width, double rotate, int mode, int zoomMethod, double zoom) {
-    Decoder d{};
-    d.Width = width;
-    d.Pattern = 0.5;
-    d.Rotate = rotate;
-    d.Mode = mode;
-    d.ZoomMethod = zoomMethod;
-    d.Zoom = zoom;
-    return d;
+    return brisomel_test::decoderWithSettings({double(mode), width, 0.5, rotate, 0, 0, zoom, double(zoomMethod), 0, 0});
 }
 
 // The plug-in reports which input it reads (an ambisonic ACN arrangement for
@@ -85,7 +69,7 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
     ScratchDir dir;
     const size_t frames = 3000;
     const std::vector<float> in = noise(frames, 21);
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     for (const RenderCase& c : cases) {
         std::vector<std::string> args{"render", kBundle, dir.path("in.wav"), dir.path("out.wav"), "--block", "512"};
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -94,18 +78,18 @@ TEST(Vst3Host, RenderEqualsTheChainBitForBit) {
         if (c.options[0] != "--raw") {
             EXPECT_NE(r.out.find("passed to the plug-in unconverted"), std::string::npos) << c.what << ": " << r.out;
         }
-        const Audio out = readAudio(dir.path("out.wav"));
+        const Sound out = readSound(dir.path("out.wav"));
         ASSERT_EQ(out.channels, 2) << c.what;
         ASSERT_EQ(out.frames(), frames) << c.what;
         Decoder reference = c.settings;
+        const auto convention = c.ambix ? brisomel_test::Convention::Ambix : brisomel_test::Convention::Wxyz;
         for (size_t i = 0; i < frames; ++i) {
             const float* f = &in[i * 4];
-            double W, X, Y, Z;
-            if (c.ambix) W = double(f[0]) * kOneOverRoot2, Y = f[1], Z = f[2], X = f[3];
-            else W = f[0], X = f[1], Y = f[2], Z = f[3];
-            reference.stereoDecoder(W, X, Y, Z);
-            ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(float(reference.outputL))) << c.what << ", frame " << i;
-            ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(float(reference.outputR))) << c.what << ", frame " << i;
+            const float* frame[4] = {f, f + 1, f + 2, f + 3};  // the interleaved frame's channels
+            float left, right;
+            brisomel_test::referenceFrame(reference, convention, frame, 0, left, right);
+            ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(left)) << c.what << ", frame " << i;
+            ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(right)) << c.what << ", frame " << i;
         }
     }
 }
@@ -121,11 +105,11 @@ TEST(Vst3Host, RenderConvertsForThePluginsInput) {
         wxyz[i * 4] = float(s * kOneOverRoot2);
         wxyz[i * 4 + 2] = s;  // Y: the left
     }
-    writeAudio(dir.path("left.wav"), 4, 48000, wxyz);
+    writeSound(dir.path("left.wav"), 4, 48000, wxyz);
     const RunResult r = runHost({"render", kBundle, dir.path("left.wav"), dir.path("out.wav"), "--format", "wxyz"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("converted to ambiX for the plug-in"), std::string::npos) << r.out;
-    const Audio out = readAudio(dir.path("out.wav"));
+    const Sound out = readSound(dir.path("out.wav"));
     double l = 0, rr = 0;
     for (size_t i = 0; i < out.frames(); ++i) l += double(out.at(i, 0)) * out.at(i, 0), rr += double(out.at(i, 1)) * out.at(i, 1);
     EXPECT_NEAR(10.0 * std::log10(l / rr), 15.31, 0.01);

@@ -10,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "Decoder.h"
+#include "ExactFloat.h"
+#include "ReferenceModel.h"
+#include "TestSignal.h"
 #include "Vst3Plugin.h"
 
+using brisomel_test::bitsOf;
+using brisomel_test::Convention;
 using vst3host::Vst3Plugin;
 
 namespace {
 
-constexpr double kOneOverRoot2 = 0.70710678118654752440;
 constexpr uint64_t kAmbiFirstOrder = 0xF00000;
 constexpr uint64_t kStereo = 0x3;
 
@@ -25,12 +29,6 @@ std::unique_ptr<Vst3Plugin> openPlugin() {
     auto plugin = Vst3Plugin::open(BRISOMEL_VST3_BUNDLE, error);
     EXPECT_TRUE(plugin) << error;
     return plugin;
-}
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 TEST(Vst3Module, ExportsOneProcessorWithASeparateController) {
@@ -254,17 +252,7 @@ TEST(Vst3Module, ValueFromText) {
 
 // ---- processing against the core chain
 
-struct Signal {
-    std::vector<float> channels[4];
-    Signal(int frames, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (auto& c : channels) {
-            c.resize(static_cast<size_t>(frames));
-            for (float& v : c) v = sample(random);
-        }
-    }
-};
+using Signal = brisomel_test::NoiseBlock;
 
 // A change in the next block: parameter, frame, normalised value, and the
 // setting it selects (a worked value, exact in binary).
@@ -291,13 +279,6 @@ void applyToDecoder(Decoder& d, bool& ambix, int32_t index, double v) {
     }
 }
 
-Decoder defaults() {
-    Decoder d{};
-    d.Width = 45;
-    d.Pattern = 0.5;
-    return d;
-}
-
 // Renders `blocks` of `block` frames, the changes of block b given by
 // `changes[b]`, and checks every frame against Decoder::stereoDecoder with
 // the same settings from the same frames.
@@ -318,28 +299,17 @@ void expectChainOutput(const std::vector<std::vector<Change>>& changes, int bloc
         ASSERT_TRUE(plugin->process(ins, outs, block));
     }
 
-    Decoder reference = defaults();
+    Decoder reference = brisomel_test::ReferenceModel().decoder();
     bool ambix = true;
     for (int b = 0; b < blocks; ++b)
         for (int f = 0; f < block; ++f) {
             for (const Change& c : changes[b])
                 if (c.frame == f) applyToDecoder(reference, ambix, c.index, c.setting);
             const size_t i = static_cast<size_t>(b * block + f);
-            double W, X, Y, Z;
-            if (ambix) {
-                W = static_cast<double>(in.channels[0][i]) * kOneOverRoot2;
-                Y = in.channels[1][i];
-                Z = in.channels[2][i];
-                X = in.channels[3][i];
-            } else {
-                W = in.channels[0][i];
-                X = in.channels[1][i];
-                Y = in.channels[2][i];
-                Z = in.channels[3][i];
-            }
-            reference.stereoDecoder(W, X, Y, Z);
-            ASSERT_EQ(bitsOf(left[i]), bitsOf(static_cast<float>(reference.outputL))) << what << ", frame " << i;
-            ASSERT_EQ(bitsOf(right[i]), bitsOf(static_cast<float>(reference.outputR))) << what << ", frame " << i;
+            float l, r;
+            brisomel_test::referenceFrame(reference, ambix ? Convention::Ambix : Convention::Wxyz, in.pointers(), i, l, r);
+            ASSERT_EQ(bitsOf(left[i]), bitsOf(l)) << what << ", frame " << i;
+            ASSERT_EQ(bitsOf(right[i]), bitsOf(r)) << what << ", frame " << i;
         }
 }
 
