@@ -273,7 +273,7 @@ TEST_P(PeakReport, NamesTheFirstLoudestSample) {
     ScratchDir dir;
     std::vector<float> in(300000 * 4, 0.0f);
     for (const Placed& p : c.samples) in[p.frame * 4 + static_cast<std::size_t>(p.channel)] = p.value;
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     const RunResult r = runHost({"render", fake("wide"), dir.path("in.wav"), dir.path("out.wav"), "--raw", "--outputs",
                                  "4", "--bits", c.bits, "--block", "500"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -131,9 +131,9 @@ TEST_P(RenderWriteFails, ReportedAndTheOldFileKept) {
     const std::size_t frames = 48000 * GetParam().seconds;
     std::vector<float> in(frames * 4);
     for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 1000) / 2000.0f;
-    writeAudio(dir.path("in.wav"), 4, 48000, in);
+    writeSound(dir.path("in.wav"), 4, 48000, in);
     const std::vector<float> old(300 * 2, 0.25f);
-    writeAudio(dir.path("out.wav"), 2, 48000, old);
+    writeSound(dir.path("out.wav"), 2, 48000, old);
 
     // The limit holds for this process's writes too, so only around the run;
     // an ignored SIGXFSZ stays ignored in the child, whose write then fails with EFBIG.
@@ -151,7 +151,7 @@ TEST_P(RenderWriteFails, ReportedAndTheOldFileKept) {
     EXPECT_NE(r.err.find("render: cannot write " + dir.path("out.wav")), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("it is left as it was"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("peak:"), std::string::npos) << r.out;
-    EXPECT_EQ(readAudio(dir.path("out.wav")).samples, old);
+    EXPECT_EQ(readSound(dir.path("out.wav")).samples, old);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.dir())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
