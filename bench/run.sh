@@ -12,6 +12,15 @@
 # Every row is measured in this one run, on one CPU (BENCH_CPU, default the
 # last), with the repetitions of all rows interleaved at random.  Extra
 # arguments go to the benchmark (e.g. --benchmark_filter='^brisomel').
+#
+# Then, in the same run, two benches of whole programs (BENCH_SYSTEM=none
+# skips them):
+#   - brisomel-host render of a generated 10-minute 4-channel float file
+#     beside cp of it, in BENCH_SCRATCH (default /dev/shm when it has room,
+#     else the build folder); the files are deleted after;
+#   - the editor: opening times and memory, and CPU while following host
+#     automation beside the IEM SceneRotator, on an Xvfb of its own
+#     (display BENCH_DISPLAY, default one the server picks as free).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release=${BENCH_BUILD_DIR:-build-bench}
@@ -27,7 +36,7 @@ if [[ ${BENCH_BUILD_TYPE:-release} == default ]]; then
 else
   main=$release mainLabel="Release" other=$default otherLabel="no build type"
 fi
-cmake --build "$main" -j"$jobs" --target brisomel_bench
+cmake --build "$main" -j"$jobs" --target brisomel_bench brisomel_render_bench brisomel_editor_bench brisomel-host
 if [[ ${BENCH_OTHER:-} != none ]]; then
   cmake --build "$other" -j"$jobs" --target Brisomel
   BRISOMEL_BENCH_OTHER_MODULE=$(cat "$other/bench/brisomel-module.txt")
@@ -46,3 +55,44 @@ fi
   --benchmark_min_time=0.1 \
   --benchmark_color=false \
   "$@"
+
+[[ ${BENCH_SYSTEM:-} == none ]] && exit 0
+
+scratch=${BENCH_SCRATCH:-}
+if [[ -z $scratch ]]; then
+  # 461 MB in, as much again for cp's copy and half for the render's output.
+  if [[ -d /dev/shm ]] && (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') > 1500000)); then
+    scratch=/dev/shm
+  else
+    scratch=$main
+  fi
+fi
+"$main/bench/brisomel_render_bench" "$main/host/brisomel-host" "$main/bundles/Brisomel.vst" "$scratch" \
+  "${BENCH_RENDER_REPETITIONS:-7}"
+
+# The editor rows under an X server of their own, so its CPU can be read too.
+xvfb_pid=
+cleanup() { if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null; then
+  if [[ -n ${BENCH_DISPLAY:-} ]]; then
+    Xvfb ":${BENCH_DISPLAY#:}" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    display=":${BENCH_DISPLAY#:}"
+    sleep 1
+  else
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 10 number <&"$fd" || true
+    display=":${number:-}"
+  fi
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    DISPLAY=$display BENCH_XVFB_PID=$xvfb_pid "$main/bench/brisomel_editor_bench"
+  else
+    echo "bench: Xvfb did not start; the editor rows run offscreen only"
+    env -u DISPLAY "$main/bench/brisomel_editor_bench"
+  fi
+else
+  env -u DISPLAY "$main/bench/brisomel_editor_bench"
+fi

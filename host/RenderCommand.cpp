@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr double kInvSqrt2 = 0.7071067811865476;
+// The samples of a chunk of input or output (a megabyte of floats).
+constexpr std::size_t kChunkSamples = std::size_t{1} << 18;
 constexpr int32_t kMaxBlock = 65536;
 constexpr int32_t kMaxChannels = hostplug::kMaxChannels;
 
@@ -265,7 +266,8 @@ int runRender(int argc, char** argv) {
     // What the file's channels are taken to be, and what the plug-in gets: one line.
     const hostplug::HostedPlugin::BFormat takes = plugin->bFormatInput();
     const bool toAmbix = takes == hostplug::HostedPlugin::BFormat::Ambix;
-    enum class Conversion { None, AmbixToWxyz, WxyzToAmbix } conversion = Conversion::None;
+    using hostaudio::Conversion;
+    Conversion conversion = Conversion::None;
     if (encoding == Encoding::Ambix && !toAmbix) conversion = Conversion::AmbixToWxyz;
     if ((encoding == Encoding::Wxyz || encoding == Encoding::Fuma) && toAmbix) conversion = Conversion::WxyzToAmbix;
     {
@@ -342,13 +344,19 @@ int runRender(int argc, char** argv) {
     // must give the same bytes.
     sf_command(out.file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
+    // The files are read and written in chunks of about a megabyte, whatever
+    // the block size; the output is written behind on a thread of its own.
+    // The plug-in gets the same blocks from the chunks as it would from one
+    // read per block: an input chunk is a whole number of blocks.
     const auto block = static_cast<std::size_t>(o.block);
+    const auto outWidth = static_cast<std::size_t>(written);
+    const std::size_t inChunkFrames = std::max<std::size_t>(1, kChunkSamples / 4 / block) * block;
+    const std::size_t outChunkFrames = std::max(block, kChunkSamples / outWidth);
     std::vector<std::vector<float>> inputs(numInputs, std::vector<float>(block, 0.0f));
     std::vector<std::vector<float>> outputs(numOutputs, std::vector<float>(block, 0.0f));
     std::vector<float*> inPtrs(numInputs), outPtrs(numOutputs);
     for (int32_t c = 0; c < numInputs; ++c) inPtrs[c] = inputs[c].data();
     for (int32_t c = 0; c < numOutputs; ++c) outPtrs[c] = outputs[c].data();
-    std::vector<float> interleavedIn(block * 4), interleavedOut(block * static_cast<std::size_t>(written));
 
     bool processFailed = false;
     auto processBlock = [&](int32_t frames) {
@@ -376,52 +384,46 @@ int runRender(int argc, char** argv) {
 
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     const sf_count_t totalFrames = inInfo.frames;
-    int64_t readFrames = 0;       // input frames fed
+    int64_t readFrames = 0;       // input frames read
+    int64_t fedFrames = 0;        // input frames fed to the plug-in
     int64_t extraFed = 0;         // silence fed after the input (latency, then tail)
     const int64_t extraWanted = latency + tail;
     int64_t toDrop = latency;     // output frames still to drop
-    int64_t done = 0;             // output frames written
+    int64_t done = 0;             // output frames kept
+    std::size_t pending = 0;      // of them, frames waiting in the writer's buffer
     int lastPercent = -1;
-    double peak = 0.0;
+    float peak = 0.0f;
     int peakChannel = 0;
     int64_t peakFrame = 0;
-    long long clipped = 0, nonFinite = 0, finite = 0;
+    unsigned long long clipped = 0, nonFinite = 0, scanned = 0;
     const bool integerOutput = o.format != SF_FORMAT_FLOAT;
     bool inputDone = false;
+    std::vector<float> inChunk(inChunkFrames * 4);
+    hostaudio::ChunkWriter writer(out.file, written, outChunkFrames);
+    std::size_t chunkFrames = 0, chunkUsed = 0;  // frames in the chunk, and of them fed
+    auto writeFailed = [&]() {
+        std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
+                     sf_strerror(out.file));
+        return 1;
+    };
     while (!processFailed) {
         std::size_t frames = 0;
+        if (!inputDone && chunkUsed == chunkFrames) {
+            const sf_count_t got = sf_readf_float(in.file, inChunk.data(), static_cast<sf_count_t>(inChunkFrames));
+            chunkFrames = got > 0 ? static_cast<std::size_t>(got) : 0;
+            chunkUsed = 0;
+            readFrames += static_cast<int64_t>(chunkFrames);
+            if (chunkFrames == 0) inputDone = true;
+        }
         if (!inputDone) {
-            const sf_count_t got = sf_readf_float(in.file, interleavedIn.data(), static_cast<sf_count_t>(block));
-            if (got <= 0) {
-                inputDone = true;
-                continue;
-            }
-            frames = static_cast<std::size_t>(got);
-            readFrames += got;
+            frames = std::min(block, chunkFrames - chunkUsed);
             // Inputs beyond W X Y Z are silence; refill every block in case the plug-in wrote to them.
             for (int32_t c = 4; c < numInputs; ++c) std::fill(inputs[c].begin(), inputs[c].end(), 0.0f);
-            for (std::size_t i = 0; i < frames; ++i) {
-                const float* sm = &interleavedIn[i * 4];
-                float c0 = sm[0], c1 = sm[1], c2 = sm[2], c3 = sm[3];
-                if (conversion == Conversion::AmbixToWxyz) {
-                    // ACN order W Y Z X with SN3D: full-gain W, the rest already at unit gain.
-                    c0 = static_cast<float>(static_cast<double>(sm[0]) * kInvSqrt2);
-                    c1 = sm[3];
-                    c2 = sm[1];
-                    c3 = sm[2];
-                } else if (conversion == Conversion::WxyzToAmbix) {
-                    c0 = static_cast<float>(static_cast<double>(sm[0]) / kInvSqrt2);
-                    c1 = sm[2];
-                    c2 = sm[3];
-                    c3 = sm[1];
-                }
-                inputs[0][i] = c0;
-                inputs[1][i] = c1;
-                inputs[2][i] = c2;
-                inputs[3][i] = c3;
-            }
-            for (std::size_t i = frames; i < block; ++i)
-                for (int32_t c = 0; c < 4; ++c) inputs[c][i] = 0.0f;
+            hostaudio::deinterleaveFour(&inChunk[chunkUsed * 4], frames, conversion, inPtrs.data());
+            for (int32_t c = 0; c < 4; ++c)
+                std::fill(inputs[c].begin() + static_cast<std::ptrdiff_t>(frames), inputs[c].end(), 0.0f);
+            chunkUsed += frames;
+            fedFrames += static_cast<int64_t>(frames);
         } else {
             if (extraFed >= extraWanted) break;
             frames = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(block), extraWanted - extraFed));
@@ -433,35 +435,30 @@ int runRender(int argc, char** argv) {
         const std::size_t first = static_cast<std::size_t>(std::min<int64_t>(toDrop, static_cast<int64_t>(frames)));
         toDrop -= static_cast<int64_t>(first);
         const std::size_t keep = frames - first;
-        for (std::size_t i = 0; i < keep; ++i) {
-            for (int32_t c = 0; c < written; ++c) {
-                float v = outputs[c][first + i];
-                if (!std::isfinite(v)) {
-                    // Counted; an integer file gets silence, never a full-scale sample.
-                    ++nonFinite;
-                    if (integerOutput) v = 0.0f;
-                } else {
-                    ++finite;
-                    const double a = std::fabs(static_cast<double>(v));
-                    if (a > peak) {
-                        peak = a;
-                        peakChannel = c;
-                        peakFrame = done + static_cast<int64_t>(i);
-                    }
-                    if (integerOutput && a > 1.0) ++clipped;
-                }
-                interleavedOut[i * static_cast<std::size_t>(written) + static_cast<std::size_t>(c)] = v;
+        if (keep > 0) {
+            if (pending + keep > outChunkFrames) {
+                if (!writer.submit(pending)) return writeFailed();
+                pending = 0;
             }
+            float* to = writer.buffer() + pending * outWidth;
+            const std::size_t samples = keep * outWidth;
+            hostaudio::interleave(outPtrs.data(), written, first, keep, to);
+            const hostaudio::SampleScan scan = hostaudio::scanSamples(to, samples, peak);
+            if (scan.peak > peak) {
+                peak = scan.peak;
+                peakFrame = done + static_cast<int64_t>(scan.peakAt / outWidth);
+                peakChannel = static_cast<int>(scan.peakAt % outWidth);
+            }
+            // Counted; an integer file gets silence, never a full-scale sample.
+            if (scan.nonFinite > 0 && integerOutput) hostaudio::zeroNonFinite(to, samples);
+            nonFinite += scan.nonFinite;
+            if (integerOutput) clipped += scan.aboveOne;
+            scanned += samples;
+            pending += keep;
+            done += static_cast<int64_t>(keep);
         }
-        if (keep > 0 && sf_writef_float(out.file, interleavedOut.data(), static_cast<sf_count_t>(keep)) !=
-                            static_cast<sf_count_t>(keep)) {
-            std::fprintf(stderr, "render: cannot write %s (%s); it is left as it was\n", o.output.c_str(),
-                         sf_strerror(out.file));
-            return 1;
-        }
-        done += static_cast<int64_t>(keep);
         if (showProgress && totalFrames > 0) {
-            const int percent = static_cast<int>(100 * std::min<int64_t>(readFrames, totalFrames) / totalFrames);
+            const int percent = static_cast<int>(100 * std::min<int64_t>(fedFrames, totalFrames) / totalFrames);
             if (percent != lastPercent) {
                 lastPercent = percent;
                 const int bar = percent / 5;
@@ -470,6 +467,8 @@ int runRender(int argc, char** argv) {
             }
         }
     }
+    if (!processFailed && ((pending > 0 && !writer.submit(pending)) || !writer.finish())) return writeFailed();
+    const unsigned long long finite = scanned - nonFinite;
     if (showProgress) std::fprintf(stderr, "\n");
     if (processFailed) {
         std::fprintf(stderr, "render: the plug-in could not process a block; %s is left as it was\n",
@@ -522,20 +521,20 @@ int runRender(int argc, char** argv) {
     if (finite == 0 && nonFinite > 0)
         std::fprintf(report, "peak: none (every sample is NaN or infinite)\n");
     else if (peak > 0.0)
-        std::fprintf(report, "peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(peak),
+        std::fprintf(report, "peak: %.2f dBFS (channel %d, frame %" PRId64 ")\n", 20.0 * std::log10(static_cast<double>(peak)),
                      peakChannel, peakFrame);
     else if (nonFinite > 0)
         std::fprintf(report, "peak: -inf dBFS among the finite samples\n");
     else
         std::fprintf(report, "peak: -inf dBFS (silence)\n");
     if (nonFinite > 0)
-        std::fprintf(stderr, "render: WARNING: %lld sample%s NaN or infinite%s\n", nonFinite,
+        std::fprintf(stderr, "render: WARNING: %llu sample%s NaN or infinite%s\n", nonFinite,
                      nonFinite == 1 ? " was" : "s were",
                      integerOutput ? (std::string(", written as 0 in the ") + o.formatName + " output").c_str()
                                    : ", kept as they are in the float output");
     if (clipped > 0)
-        std::fprintf(stderr, "render: WARNING: %lld sample%s clipped in the %s output (peak %.2f dBFS)\n", clipped,
-                     clipped == 1 ? "" : "s", o.formatName, 20.0 * std::log10(peak));
+        std::fprintf(stderr, "render: WARNING: %llu sample%s clipped in the %s output (peak %.2f dBFS)\n", clipped,
+                     clipped == 1 ? "" : "s", o.formatName, 20.0 * std::log10(static_cast<double>(peak)));
     return 0;
 }
 

@@ -247,6 +247,60 @@ TEST(NonFiniteOutput, SomeNanAmongRealSoundKeepsTheRealPeak) {
     EXPECT_NE(out.at(499, 0), 0.0f);
 }
 
+// Where the peak is: the first sample in frame order (channels in order
+// within a frame) of the largest finite magnitude, also past the first
+// chunks the output is written in; only finite samples above 1 count as
+// clipped.  Four outputs that are the four inputs (the wide fake, --raw).
+struct Placed {
+    std::size_t frame;
+    int channel;
+    float value;
+};
+
+struct PeakCase {
+    const char* name;
+    std::vector<Placed> samples;  // on silence, 300000 frames
+    const char* bits;
+    const char* peak;     // the peak line
+    const char* warning;  // on standard error, or "" for none
+};
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+class PeakReport : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakReport, NamesTheFirstLoudestSample) {
+    const PeakCase& c = GetParam();
+    ScratchDir dir;
+    std::vector<float> in(300000 * 4, 0.0f);
+    for (const Placed& p : c.samples) in[p.frame * 4 + static_cast<std::size_t>(p.channel)] = p.value;
+    writeSound(dir.path("in.wav"), 4, 48000, in);
+    const RunResult r = runHost({"render", fake("wide"), dir.path("in.wav"), dir.path("out.wav"), "--raw", "--outputs",
+                                 "4", "--bits", c.bits, "--block", "500"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, c.peak)) << r.out;
+    if (*c.warning) EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err, "") << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeakReport,
+    ::testing::Values(
+        PeakCase{"LaterEqualMagnitudeDoesNotWin", {{200001, 2, 0.75f}, {250000, 0, -0.75f}, {1000, 1, 0.5f}}, "float",
+                 "peak: -2.50 dBFS (channel 2, frame 200001)", ""},
+        PeakCase{"LowerChannelFirstWithinAFrame", {{70000, 3, 0.5f}, {70000, 1, -0.5f}}, "float",
+                 "peak: -6.02 dBFS (channel 1, frame 70000)", ""},
+        PeakCase{"NonFiniteIsNeverThePeak",
+                 {{100, 0, std::numeric_limits<float>::quiet_NaN()},
+                  {5000, 3, std::numeric_limits<float>::infinity()},
+                  {131075, 1, 0.25f}},
+                 "float", "peak: -12.04 dBFS (channel 1, frame 131075)",
+                 "2 samples were NaN or infinite, kept as they are in the float output"},
+        PeakCase{"OnlyFiniteSamplesAboveOneClip",
+                 {{10, 0, 1.5f}, {65540, 3, -2.0f}, {65541, 3, 1.0f}, {299999, 2, -std::numeric_limits<float>::infinity()}},
+                 "16", "peak: 6.02 dBFS (channel 3, frame 65540)",
+                 "2 samples clipped in the 16-bit PCM output (peak 6.02 dBFS)"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // --------------------------------------------------------------- rows 9 and 10: paths and folders
 
 struct PathCase {

@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -110,6 +113,61 @@ TEST(RenderRefusesToOverwrite, ItsOwnInput) {
     EXPECT_NE(r.err.find("would overwrite the input"), std::string::npos) << r.err;
     EXPECT_EQ(readSound(dir.path("in.wav")).samples, four);
 }
+
+// A write that fails part of the way through (here: the file size limit) is
+// an error, and the file that was there stays as it was, with no temporary
+// file left beside it.
+struct WriteFailure {
+    std::size_t seconds;  // of input; a second is 384 KB of stereo float out
+    long limit;           // bytes the output may have
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.seconds << " s, " << c.limit << " bytes"; }
+
+class RenderWriteFails : public ::testing::TestWithParam<WriteFailure> {};
+
+TEST_P(RenderWriteFails, ReportedAndTheOldFileKept) {
+    ScratchDir dir;
+    const std::size_t frames = 48000 * GetParam().seconds;
+    std::vector<float> in(frames * 4);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>((i * 7919) % 1000) / 2000.0f;
+    writeSound(dir.path("in.wav"), 4, 48000, in);
+    const std::vector<float> old(300 * 2, 0.25f);
+    writeSound(dir.path("out.wav"), 2, 48000, old);
+
+    // The limit holds for this process's writes too, so only around the run;
+    // an ignored SIGXFSZ stays ignored in the child, whose write then fails with EFBIG.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(GetParam().limit);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const RunResult r = runHost({"render", bundleDir() + "/Brisomel.vst", dir.path("in.wav"), dir.path("out.wav")});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("render: cannot write " + dir.path("out.wav")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("it is left as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("peak:"), std::string::npos) << r.out;
+    EXPECT_EQ(readSound(dir.path("out.wav")).samples, old);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// The limit holds for the child's messages, captured in files, too: never
+// below a few kilobytes.  The failing write is the only one, the first of
+// several, or one after several.
+INSTANTIATE_TEST_SUITE_P(Limits, RenderWriteFails,
+                         ::testing::Values(WriteFailure{1, 4096}, WriteFailure{20, 4096},
+                                           WriteFailure{20, 5L * 1024 * 1024}),
+                         [](const auto& testInfo) {
+                             return std::to_string(testInfo.param.seconds) + "s_" + std::to_string(testInfo.param.limit) +
+                                    "bytes";
+                         });
 
 TEST(HostProgram, UnknownCommandListsTheCommandsInOneLine) {
     const RunResult r = runHost({"bogus"});
