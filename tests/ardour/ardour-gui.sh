@@ -48,6 +48,27 @@ ardour_gui_has_child_of_size() {
   xwininfo -tree -id "$1" 2>/dev/null | grep -E "^\s+0x" | grep -q -E " ${2}x${3}\+"
 }
 
+# ardour_gui_check_editor TITLE WORKDIR SNAPSHOT-TOOL: waits for Ardour's
+# plug-in window TITLE, checks that it holds the editor at its 600 x 600 size,
+# and saves it as WORKDIR/ardour-editor.png.  Sets `window` to its id.
+# Returns 1 when the editor's size is wrong, 2 when the window never comes
+# or no snapshot could be taken.
+ardour_gui_check_editor() {
+  local title="$1" work="$2" snapshot="$3" failed=0
+  window=$(ardour_gui_wait_window "$title" 90) || { echo "FAIL: no window '$title'"; tail -20 "$work/ardour-gui.log"; return 2; }
+  echo "ok: Ardour opened '$title' ($window)"
+  sleep 2   # drawn
+  xwininfo -tree -id "$window" | grep -E "^\s+0x|Width|Height"
+  if ardour_gui_has_child_of_size "$window" 600 600; then
+    echo "ok: the editor's window inside is 600 x 600, the editor's size"
+  else
+    echo "FAIL: no 600 x 600 window inside Ardour's plug-in window"; failed=1
+  fi
+  "$snapshot" --window "$window" "$work/ardour-editor.png" >/dev/null || { echo "FAIL: no snapshot"; return 2; }
+  echo "snapshot: $work/ardour-editor.png"
+  return $failed
+}
+
 ardour_gui_stop() {
   if [ -n "${ARDOUR_GUI_PID:-}" ]; then
     kill "$ARDOUR_GUI_PID" 2>/dev/null

@@ -23,18 +23,8 @@ export VST3_PATH="$work/vst3"
 ardour_gui_start "$work" "$work/session/brisomel.ardour"
 trap ardour_gui_stop EXIT
 title="Ambi: Brisomel Decoder (by Tessaly) [VST3]"
-window=$(ardour_gui_wait_window "$title" 90) || { echo "FAIL: no window '$title'"; tail -20 "$work/ardour-gui.log"; exit 1; }
-echo "ok: Ardour opened '$title' ($window)"
-sleep 2   # drawn
-xwininfo -tree -id "$window" | grep -E "^\s+0x|Width|Height"
 failed=0
-if ardour_gui_has_child_of_size "$window" 600 600; then
-  echo "ok: the editor's window inside is 600 x 600, the editor's size"
-else
-  echo "FAIL: no 600 x 600 window inside Ardour's plug-in window"; failed=1
-fi
-"$snapshot" --window "$window" "$work/ardour-editor.png" >/dev/null || { echo "FAIL: no snapshot"; exit 1; }
-echo "snapshot: $work/ardour-editor.png"
+ardour_gui_check_editor "$title" "$work" "$snapshot" || { [ $? -eq 1 ] || exit 1; failed=1; }
 
 # A click on the MS column (below Ardour's 34-pixel toolbar) reaches the
 # editor through the X events Ardour's run loop hands it: the picture changes.
