@@ -45,6 +45,8 @@ Brisomel::Brisomel(audioMasterCallback hostCallback)
     resume();
 
     canProcessReplacing(true);
+    cEffect.setParameter = &Brisomel::setParameterDirect;
+    cEffect.processReplacing = &Brisomel::processDirect;
 
     storeName(programs[0].name, "Default");
 
@@ -80,8 +82,16 @@ void Brisomel::processReplacing(float** inputs, float** outputs, int32_t sampleF
     engine.process(channels, left, right, sampleFrames);
 }
 
-void Brisomel::setParameter(int32_t index, float value) {
-    if (index < 0 || index >= kNumParams) return;
+void Brisomel::setParameterDirect(AEffect* effect, int32_t index, float value) {
+    if (effect && effect->object) static_cast<Brisomel*>(static_cast<AudioEffect*>(effect->object))->setParameter(index, value);
+}
+
+void Brisomel::processDirect(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames) {
+    if (effect && effect->object)
+        static_cast<Brisomel*>(static_cast<AudioEffect*>(effect->object))->processReplacing(inputs, outputs, sampleFrames);
+}
+
+void Brisomel::applyParameter(int32_t index, float value) {
     storedValues[index].store(value, std::memory_order_relaxed);
 
     double setting = 0.0;

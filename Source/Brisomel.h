@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "AudioEffectX.h"
 #include "DecoderEngine.h"
@@ -30,7 +31,7 @@ public:
     char name[20];
 };
 
-class Brisomel : public AudioEffectX {
+class Brisomel final : public AudioEffectX {
 public:
     explicit Brisomel(audioMasterCallback hostCallback);
     ~Brisomel() override;
@@ -58,6 +59,13 @@ public:
     int32_t getPlugCategory() override;
 
 protected:
+    // The host's setParameter and processReplacing calls come straight here,
+    // with no virtual call between: hosts make them before and for every
+    // block.
+    static void setParameterDirect(AEffect* effect, int32_t index, float value);
+    static void processDirect(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+    void applyParameter(int32_t index, float value);
+
     BrisomelProgram* programs;
     VstSpeakerArrangement* inputArrangement;
     VstSpeakerArrangement* outputArrangement;
@@ -68,3 +76,12 @@ protected:
     // to it, processReplacing hands it the audio (inputs 0-3, W X Y Z).
     brisomel::DecoderEngine engine;
 };
+
+// Inline: a value the host sends again costs one comparison.
+inline void Brisomel::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= kNumParams) return;
+    // The same value again maps to the same setting.
+    const float last = storedValues[index].load(std::memory_order_relaxed);
+    if (std::memcmp(&last, &value, sizeof value) == 0) return;
+    applyParameter(index, value);
+}

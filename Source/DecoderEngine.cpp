@@ -12,22 +12,15 @@ DecoderEngine::DecoderEngine(InputConvention convention) : convention_(static_ca
     loadSettings();
 }
 
-void DecoderEngine::setSetting(int32_t index, double value) {
+bool DecoderEngine::acceptsChoice(int32_t index, double value) {
+    const double last = parameterInfo(index).choiceCount - 1;
+    return value >= 0.0 && value <= last && value == static_cast<int32_t>(value);
+}
+
+void DecoderEngine::setOtherSetting(int32_t index, double value) {
     if (index == kInputConvention) {
         if (value == 0.0 || value == 1.0) setInputConvention(value == 0.0 ? InputConvention::Ambix : InputConvention::Fuma);
-        return;
     }
-    if (index < 0 || index >= kNumParams) return;
-    if (index == kMode || index == kZoomMethod) {
-        const double last = parameterInfo(index).choiceCount - 1;
-        if (!(value >= 0.0 && value <= last) || value != static_cast<int32_t>(value)) return;
-    }
-    // A host that sends every value again before each block changes nothing:
-    // the audio thread is not asked to reload for the same bits.
-    double current = settings_[index].load(std::memory_order_relaxed);
-    if (std::memcmp(&current, &value, sizeof value) == 0) return;
-    settings_[index].store(value, std::memory_order_relaxed);
-    version_.fetch_add(1, std::memory_order_release);
 }
 
 double DecoderEngine::setting(int32_t index) const {
@@ -47,7 +40,18 @@ InputConvention DecoderEngine::inputConvention() const {
 }
 
 void DecoderEngine::loadSettings() {
-    for (int32_t i = 0; i < kNumParams; ++i) storeSetting(decoder_, i, settings_[i].load(std::memory_order_relaxed));
+    // One plain load and store per field, in a straight line.
+    Decoder& d = decoder_;
+    d.Mode = static_cast<int>(settings_[kMode].load(std::memory_order_relaxed));
+    d.Width = settings_[kWidth].load(std::memory_order_relaxed);
+    d.Pattern = settings_[kPattern].load(std::memory_order_relaxed);
+    d.Rotate = settings_[kRotate].load(std::memory_order_relaxed);
+    d.Tilt = settings_[kTilt].load(std::memory_order_relaxed);
+    d.Tumble = settings_[kTumble].load(std::memory_order_relaxed);
+    d.Zoom = settings_[kZoom].load(std::memory_order_relaxed);
+    d.ZoomMethod = static_cast<int>(settings_[kZoomMethod].load(std::memory_order_relaxed));
+    d.RearVerb = settings_[kRearVerb].load(std::memory_order_relaxed);
+    d.HiVerb = settings_[kHiVerb].load(std::memory_order_relaxed);
 }
 
 void DecoderEngine::process(const float* const* inputs, float* left, float* right, int32_t frames) {

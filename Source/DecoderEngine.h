@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "Decoder.h"
 #include "Parameters.h"
@@ -40,6 +41,8 @@ public:
     void process(const float* const* inputs, float* left, float* right, int32_t frames);
 
 private:
+    static bool acceptsChoice(int32_t index, double value);
+    void setOtherSetting(int32_t index, double value);
     void loadSettings();
 
     // The crossing: a writer stores a setting and then bumps the version
@@ -52,5 +55,21 @@ private:
     Decoder decoder_{};
     StereoChain chain_;
 };
+
+// Inline: hosts call it for every parameter before every block, most often
+// with the value it already has.
+inline void DecoderEngine::setSetting(int32_t index, double value) {
+    if (index < 0 || index >= kNumParams) {
+        setOtherSetting(index, value);
+        return;
+    }
+    if ((index == kMode || index == kZoomMethod) && !acceptsChoice(index, value)) return;
+    // The same bits again change nothing: the audio thread is not asked to
+    // reload for them.
+    const double current = settings_[index].load(std::memory_order_relaxed);
+    if (std::memcmp(&current, &value, sizeof value) == 0) return;
+    settings_[index].store(value, std::memory_order_relaxed);
+    version_.fetch_add(1, std::memory_order_release);
+}
 
 }  // namespace brisomel

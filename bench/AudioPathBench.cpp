@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "Decoder.h"
+#include "DecoderArithmetic.h"
 #include "Parameters.h"
 #include "Floors.h"
 #include "LeanHost.h"
@@ -297,6 +299,72 @@ void brisomelAutomated(benchmark::State& state, Case c, int frames, int moved, b
     perFrame(state, frames);
 }
 
+// The same automation measured side by side with the steady blocks, on one
+// instance: each iteration runs kPairBlocks steady blocks, then kPairBlocks
+// blocks each preceded by the parameter calls, timing each run on its own, so
+// a change of clock speed between repetitions falls on both alike.  Counter
+// paired_ratio: automated time / steady time.  For a moved Rotate, a third
+// run times the library's sine and cosine of the same new angles alone, one
+// pair per block, as the plug-in has to work them out (counter trig_ratio:
+// that time / the steady time).
+constexpr int kPairBlocks = 256;
+
+void brisomelPaired(benchmark::State& state, Case c, int frames, int moved, bool other) {
+    auto run = startBrisomel(state, c, frames, other);
+    if (!run) return;
+    Buffers& b = buffers();
+    const std::vector<float> track = rotateTrack();
+    vsthost::abi::Effect* e = run->effect();
+    float values[10];
+    for (int i = 0; i < 10; ++i) values[i] = e->getParameter(e, i);
+    std::size_t k = 0;
+    for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration steady{}, automated{}, trig{};
+    double sink = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int n = 0; n < kPairBlocks; ++n) {
+            e->processReplacing(e, b.inputs, b.outputs, frames);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
+        const std::size_t first = k;
+        for (int n = 0; n < kPairBlocks; ++n) {
+            if (moved < 0) {
+                for (int i = 0; i < 10; ++i) e->setParameter(e, i, values[i]);
+            } else {
+                e->setParameter(e, moved, track[k++ & 1023]);
+            }
+            e->processReplacing(e, b.inputs, b.outputs, frames);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        if (moved == kRotate) {
+            std::size_t j = first;
+            for (int n = 0; n < kPairBlocks; ++n) {
+                double setting = 0.0;
+                brisomel::settingFromNormalised(kRotate, track[j++ & 1023], setting);
+                const brisomel::TurnCoefficients t = brisomel::turnCoefficients(setting);
+                double cosine = t.c, sine = t.s;
+                benchmark::DoNotOptimize(cosine);
+                benchmark::DoNotOptimize(sine);
+                sink += cosine;
+            }
+        }
+        const auto t3 = Clock::now();
+        steady += t1 - t0;
+        automated += t2 - t1;
+        trig += t3 - t2;
+    }
+    benchmark::DoNotOptimize(sink);
+    const double base = static_cast<double>(steady.count());
+    if (base > 0) {
+        state.counters["paired_ratio"] = static_cast<double>(automated.count()) / base;
+        if (moved == kRotate) state.counters["trig_ratio"] = static_cast<double>(trig.count()) / base;
+    }
+}
+
 // ---- The core chain, one stereoDecoder call per frame --------------------------
 
 void chainFrames(Decoder& d, const Buffers& b, float* left, float* right, int frames) {
@@ -510,6 +578,17 @@ public:
             const std::string name = run.run_name.function_name;
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (!run.error_occurred && (!aggregate || run.aggregate_name == "median")) {
+                for (const char* key : {"paired_ratio", "trig_ratio"}) {
+                    auto found = run.counters.find(key);
+                    if (found == run.counters.end()) continue;
+                    Sample& s = counters_[name + " " + key];
+                    if (aggregate) {
+                        s.median = found->second.value;
+                    } else {
+                        s.sum += found->second.value;
+                        ++s.count;
+                    }
+                }
                 auto counter = run.counters.find("ns_per_frame");
                 if (counter != run.counters.end()) {
                     Sample& s = samples_[name];
@@ -574,6 +653,11 @@ private:
         std::printf("  [%s] %s: %s\n", value <= limit ? "met" : "MISSED", target.c_str(), numbers.c_str());
     }
 
+    double counter(const std::string& row, const char* key) const {
+        auto it = counters_.find(row + "/64 " + key);
+        return it == counters_.end() ? -1.0 : it->second.value();
+    }
+
     double ratio(const std::string& a, int aFrames, const std::string& b, int bFrames) const {
         const double x = ns(a, aFrames);
         const double y = ns(b, bFrames);
@@ -609,18 +693,19 @@ private:
         }
         const double am = ratio(prefix + " all seven, dominance, MS", 512, "float floor", 512);
         verdict("all seven, dominance, MS <= 10x float floor" + tag, am, 10.0, cell(am, "%.2fx"));
-        const double moved = ratio(prefix + " automated rotate", 64, prefix + " rotate", 64);
+        // Measured side by side on one instance (see brisomelPaired); the ns
+        // rows above come from separate benchmarks.
+        const double moved = counter(prefix + " paired rotate", "paired_ratio");
+        const double trig = counter(prefix + " paired rotate", "trig_ratio");
         verdict("Rotate moved before every 64-frame block <= 1.3x steady" + tag, moved, 1.3,
-                cell(moved, "%.2fx") + " (" + cell(ns(prefix + " automated rotate", 64), "%.3f") + " vs " +
-                    cell(ns(prefix + " rotate", 64), "%.3f") + " ns)");
-        const double pattern = ratio(prefix + " automated pattern", 64, prefix + " default", 64);
+                cell(moved, "%.2fx") + " side by side; the library's sine and cosine of the new angles alone: " +
+                    cell(trig, "+%.2fx"));
+        const double pattern = counter(prefix + " paired pattern", "paired_ratio");
         verdict("Pattern moved before every 64-frame block <= 1.3x steady" + tag, pattern, 1.3,
-                cell(pattern, "%.2fx") + " (" + cell(ns(prefix + " automated pattern", 64), "%.3f") + " vs " +
-                    cell(ns(prefix + " default", 64), "%.3f") + " ns)");
-        const double resent = ratio(prefix + " resent default", 64, prefix + " default", 64);
+                cell(pattern, "%.2fx") + " side by side");
+        const double resent = counter(prefix + " paired resent", "paired_ratio");
         verdict("all ten re-sent before every 64-frame block <= 1.3x steady" + tag, resent, 1.3,
-                cell(resent, "%.2fx") + " (" + cell(ns(prefix + " resent default", 64), "%.3f") + " vs " +
-                    cell(ns(prefix + " default", 64), "%.3f") + " ns)");
+                cell(resent, "%.2fx") + " side by side");
     }
 
     void printTable() const {
@@ -733,6 +818,7 @@ private:
     }
 
     std::map<std::string, Sample> samples_;
+    std::map<std::string, Sample> counters_;
 };
 
 void registerAll() {
@@ -754,6 +840,14 @@ void registerAll() {
                                          frames, int{kPattern}, other != 0);
             benchmark::RegisterBenchmark((prefix + "resent default" + n).c_str(), brisomelAutomated, defaults,
                                          frames, -1, other != 0);
+            if (frames == 64) {
+                benchmark::RegisterBenchmark((prefix + "paired rotate" + n).c_str(), brisomelPaired, rotate, frames,
+                                             int{kRotate}, other != 0);
+                benchmark::RegisterBenchmark((prefix + "paired pattern" + n).c_str(), brisomelPaired, defaults,
+                                             frames, int{kPattern}, other != 0);
+                benchmark::RegisterBenchmark((prefix + "paired resent" + n).c_str(), brisomelPaired, defaults,
+                                             frames, -1, other != 0);
+            }
         }
         for (const Case& c : cases) {
             benchmark::RegisterBenchmark(("chain " + c.name + n).c_str(), chainSteady, c, frames);

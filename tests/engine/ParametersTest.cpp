@@ -80,10 +80,12 @@ TEST(ParameterTable, EveryRowDescribesItself) {
         EXPECT_LT(info.minimum, info.maximum);
         EXPECT_GE(info.defaultValue, info.minimum);
         EXPECT_LE(info.defaultValue, info.maximum);
-        // The VST 2.4 default normalised value selects the default setting.
+        // The VST 2.4 default normalised value selects the default setting,
+        // bit for bit (the effect ignores a value sent again, the first
+        // default included, so the two must agree even in the sign of zero).
         double setting = 0.0;
         ASSERT_TRUE(settingFromNormalised(i, info.defaultNormalised, setting)) << info.name;
-        EXPECT_EQ(setting, info.defaultValue) << info.name;
+        EXPECT_EQ(std::memcmp(&setting, &info.defaultValue, sizeof setting), 0) << info.name << " " << setting;
         if (info.kind == ParameterKind::Choice) {
             EXPECT_EQ(info.maximum, info.choiceCount - 1) << info.name;
             ASSERT_NE(info.choices, nullptr);
