@@ -27,6 +27,17 @@ struct EditorImages {
     VSTGUI::CBitmap* mode4 = nullptr;      // Zoom Method (four positions)
 };
 
+// The strips' file names, in the order of EditorImages' fields, and those
+// fields in that order.
+inline constexpr int kStripCount = 6;
+inline constexpr const char* kStripFiles[kStripCount] = {"360_knob.png",      "red_knob.png",   "blue_knob.png",
+                                                         "red_blue_knob.png", "mode2_knob.png", "mode4_knob.png"};
+inline VSTGUI::CBitmap** stripField(EditorImages& images, int strip) {
+    VSTGUI::CBitmap** const fields[kStripCount] = {&images.knob360, &images.red,   &images.blue,
+                                                   &images.redBlue, &images.mode2, &images.mode4};
+    return fields[strip];
+}
+
 // True when every strip loaded.
 bool allImagesLoaded(const EditorImages& images);
 // Writes one line to stderr, once per process, saying that images are

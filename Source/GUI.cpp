@@ -4,6 +4,8 @@
 #include "GUI.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AudioEffect.h"
 
@@ -50,14 +52,17 @@ bool MyEditor::build(void* parent) {
     }
     newFrame->setBackgroundColor(kWhiteCColor);
 
+    // The strips decode side by side while the bitmaps below take them.
+    const std::string folder = getResourceDirectory();
+    std::vector<std::string> paths;
+    if (!folder.empty())
+        for (const char* name : brisomel::kStripFiles) paths.push_back(folder + "/" + name);
+    const ImageHold decoded = holdImages(paths);
+
     brisomel::EditorImages images;
-    images.knob360 = new CBitmap(CResourceDescription("360_knob.png"));
-    images.red = new CBitmap(CResourceDescription("red_knob.png"));
-    images.blue = new CBitmap(CResourceDescription("blue_knob.png"));
-    images.redBlue = new CBitmap(CResourceDescription("red_blue_knob.png"));
-    images.mode2 = new CBitmap(CResourceDescription("mode2_knob.png"));
-    images.mode4 = new CBitmap(CResourceDescription("mode4_knob.png"));
-    if (!brisomel::allImagesLoaded(images)) brisomel::reportMissingImages(getResourceDirectory());
+    for (int i = 0; i < brisomel::kStripCount; ++i)
+        *brisomel::stripField(images, i) = new CBitmap(CResourceDescription(brisomel::kStripFiles[i]));
+    if (!brisomel::allImagesLoaded(images)) brisomel::reportMissingImages(folder);
     panels.build(newFrame, images);
     for (CBitmap* bitmap : {images.knob360, images.red, images.blue, images.redBlue, images.mode2, images.mode4})
         bitmap->forget();

@@ -3,6 +3,8 @@
 // view, all fed through the EditController.
 #include "PluginEditor.h"
 
+#include <unistd.h>
+
 #include <cmath>
 
 using namespace VSTGUI;
@@ -35,6 +37,17 @@ CBitmap* loadStrip(const std::string& folder, const std::string& name, double sc
     bitmap = CBitmap::fromFile(folder + "/" + name, 1.0);
     if (!bitmap->isLoaded()) missing = true;
     return bitmap;
+}
+
+// The file loadStrip reads first for `name`.
+std::string stripPath(const std::string& folder, const std::string& name, double scale) {
+    if (scale > 1.0) {
+        std::string name2x = name;
+        name2x.insert(name2x.size() - 4, "@2x");
+        const std::string path = folder + "/" + name2x;
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return folder + "/" + name;
 }
 
 }  // namespace
@@ -97,14 +110,19 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
 
     const std::string folder = imageFolder();
     bool missing = folder.empty();
+    // The strips and the convention switch decode side by side while
+    // loadStrip takes them.
+    const char* const kConventionFile = "convention_switch.png";
+    std::vector<std::string> paths;
+    if (!folder.empty()) {
+        for (const char* name : kStripFiles) paths.push_back(stripPath(folder, name, scale_));
+        paths.push_back(stripPath(folder, kConventionFile, scale_));
+    }
+    const ImageHold decoded = holdImages(paths);
+
     EditorImages images;
-    images.knob360 = loadStrip(folder, "360_knob.png", scale_, missing);
-    images.red = loadStrip(folder, "red_knob.png", scale_, missing);
-    images.blue = loadStrip(folder, "blue_knob.png", scale_, missing);
-    images.redBlue = loadStrip(folder, "red_blue_knob.png", scale_, missing);
-    images.mode2 = loadStrip(folder, "mode2_knob.png", scale_, missing);
-    images.mode4 = loadStrip(folder, "mode4_knob.png", scale_, missing);
-    CBitmap* convention = loadStrip(folder, "convention_switch.png", scale_, missing);
+    for (int i = 0; i < kStripCount; ++i) *stripField(images, i) = loadStrip(folder, kStripFiles[i], scale_, missing);
+    CBitmap* convention = loadStrip(folder, kConventionFile, scale_, missing);
     if (missing) reportMissingImages(folder);
 
     panels_.build(frame, images);

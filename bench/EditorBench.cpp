@@ -221,6 +221,7 @@ private:
 
 constexpr int kOpenAtOnce = 8;   // editors open together for the memory row
 constexpr int kLaterOpens = 15;  // opens and closes of a second editor while the first stays open
+constexpr int kReopens = 7;      // opens and closes of one editor with no other open
 
 // Prints one line: first, later (median), after the last closed, MB per further editor.
 int measureOpens(const std::function<std::unique_ptr<Editor>()>& make) {
@@ -254,11 +255,17 @@ int measureOpens(const std::function<std::unique_ptr<Editor>()>& make) {
     }
     const double withAll = residentMB();
     for (auto& e : editors) e->close();
-    // Again, once every editor has closed.
-    double reopened = 0;
-    if (!timedOpen(*editors[0], reopened)) return 1;
-    editors[0]->close();
-    std::printf("%.3f %.3f %.3f %.3f\n", first, median(later), reopened, (withAll - withOne) / (kOpenAtOnce - 1));
+    // Again and again, each time once every editor has closed (the strips
+    // are released with the last one, so each of these decodes them).
+    std::vector<double> reopened;
+    for (int i = 0; i < kReopens; ++i) {
+        double ms = 0;
+        if (!timedOpen(*editors[0], ms)) return 1;
+        reopened.push_back(ms);
+        editors[0]->close();
+    }
+    std::printf("%.3f %.3f %.3f %.3f\n", first, median(later), median(reopened),
+                (withAll - withOne) / (kOpenAtOnce - 1));
     return 0;
 }
 
@@ -398,8 +405,9 @@ int main(int argc, char** argv) {
     for (auto& row : opens) row.r = child(std::string("--open ") + row.kind);
 
     std::printf("\neditor open, ms (later: median of %d opens while another editor of the process is open;\n"
-                "reopen: once the last one has closed), and MB resident per further open editor (%d open)\n",
-                kLaterOpens + kOpenAtOnce - 1, kOpenAtOnce);
+                "reopen: median of %d opens, each once the last one has closed), and MB resident per further\n"
+                "open editor (%d open)\n",
+                kLaterOpens + kOpenAtOnce - 1, kReopens, kOpenAtOnce);
     std::printf("%-50s %9s %9s %9s %9s\n", "row", "first", "later", "reopen", "MB/editor");
     for (const auto& row : opens) {
         if (row.r.size() != 4) {
@@ -437,11 +445,10 @@ int main(int argc, char** argv) {
         std::printf("  [%s] each further open editor <= 2 MB, %s: %.2f MB\n", row.r[3] <= 2 ? "met" : "MISSED",
                     row.label, row.r[3]);
         // The strips are shared only while an editor shows them (tests pin
-        // their release with the last), so an open after that decodes them again.
-        std::printf("  [%s] %s: an open once the last editor has closed takes %.2f ms (%s)\n",
-                    row.r[2] <= 10 ? "met" : "SLOW", row.label, row.r[2],
-                    row.r[2] <= 10 ? "within the 10 ms of a later open"
-                                   : "the strips, released with the last editor, are decoded again");
+        // their release with the last), so an open after that decodes them
+        // again: a later open too.
+        std::printf("  [%s] opens once the last editor has closed <= 10 ms, %s: %.2f ms\n",
+                    row.r[2] <= 10 ? "met" : "MISSED", row.label, row.r[2]);
     }
     if (!ourCpu.empty() && !iemCpu.empty()) {
         const double ours = median(ourCpu), iem = median(iemCpu);

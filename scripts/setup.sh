@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libcairo2-dev libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev fonts-liberation
+  libcairo2-dev libpng-dev libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev fonts-liberation
   libsndfile1-dev
   xvfb xauth x11-utils xdotool
   qtractor

@@ -5,10 +5,14 @@
 #include <cairo.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -53,22 +57,51 @@ std::map<std::string, SharedImage>& sharedImages() {
     return images;
 }
 
-cairo_surface_t* acquireImage(const std::string& path) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& images = sharedImages();
-    const auto found = images.find(path);
-    if (found != images.end()) {
-        ++found->second.users;
-        return found->second.surface;
-    }
+// Null when the file does not decode to an image with pixels.
+cairo_surface_t* decodeImage(const std::string& path) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(surface) <= 0 ||
         cairo_image_surface_get_height(surface) <= 0) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    images.emplace(path, SharedImage{surface, 1});
     return surface;
+}
+
+// Takes one more user of the file's image if it is decoded already.
+cairo_surface_t* acquireDecoded(const std::string& key) {
+    auto& images = sharedImages();
+    const auto found = images.find(key);
+    if (found == images.end()) return nullptr;
+    ++found->second.users;
+    return found->second.surface;
+}
+
+// Shares `surface` (just decoded, may be null) as the file's image, or, when
+// another thread shared one first, takes that one and drops `surface`.
+cairo_surface_t* share(const std::string& key, cairo_surface_t* surface) {
+    if (!surface) return nullptr;
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    if (cairo_surface_t* existing = acquireDecoded(key)) {
+        cairo_surface_destroy(surface);
+        return existing;
+    }
+    sharedImages().emplace(key, SharedImage{surface, 1});
+    return surface;
+}
+
+// One entry per file, however it was named.
+std::string keyOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+cairo_surface_t* acquireImage(const std::string& key) {
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex());
+        if (cairo_surface_t* existing = acquireDecoded(key)) return existing;
+    }
+    return share(key, decodeImage(key));
 }
 
 void releaseImage(cairo_surface_t* surface) {
@@ -125,10 +158,45 @@ CBitmap* CBitmap::fromFile(const std::string& path, double scale) {
     return new CBitmap(CResourceDescription(baseNameOf(path)), path, scale);
 }
 
-void CBitmap::load(const std::string& path) {
-    char resolved[PATH_MAX];
-    // One entry per file, however it was named.
-    surface_ = acquireImage(realpath(path.c_str(), resolved) ? std::string(resolved) : path);
+void CBitmap::load(const std::string& path) { surface_ = acquireImage(keyOf(path)); }
+
+ImageHold::ImageHold(ImageHold&& other) noexcept : surfaces_(std::move(other.surfaces_)) { other.surfaces_.clear(); }
+
+ImageHold::~ImageHold() {
+    for (cairo_surface_t* surface : surfaces_) releaseImage(surface);
+}
+
+ImageHold holdImages(const std::vector<std::string>& paths) {
+    ImageHold hold;
+    std::vector<std::string> missing;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex());
+        for (const std::string& path : paths) {
+            const std::string key = keyOf(path);
+            if (cairo_surface_t* existing = acquireDecoded(key))
+                hold.surfaces_.push_back(existing);
+            else if (std::find(missing.begin(), missing.end(), key) == missing.end())
+                missing.push_back(key);
+        }
+    }
+    // The files no bitmap holds: each on a thread of its own, the last on
+    // this one (and any whose thread cannot start, too).
+    std::vector<cairo_surface_t*> decoded(missing.size(), nullptr);
+    std::vector<std::thread> threads;
+    std::vector<size_t> inline_;
+    for (size_t i = 0; i + 1 < missing.size(); ++i) {
+        try {
+            threads.emplace_back([&decoded, &missing, i] { decoded[i] = decodeImage(missing[i]); });
+        } catch (const std::system_error&) {
+            inline_.push_back(i);
+        }
+    }
+    if (!missing.empty()) inline_.push_back(missing.size() - 1);
+    for (size_t i : inline_) decoded[i] = decodeImage(missing[i]);
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < missing.size(); ++i)
+        if (cairo_surface_t* surface = share(missing[i], decoded[i])) hold.surfaces_.push_back(surface);
+    return hold;
 }
 
 CBitmap::~CBitmap() {

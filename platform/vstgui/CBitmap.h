@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "VSTGUIBase.h"
 
@@ -49,6 +50,28 @@ private:
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1.0;
 };
+
+// Decoded images held while it lasts.  See holdImages().
+class ImageHold {
+public:
+    ImageHold() = default;
+    ImageHold(ImageHold&& other) noexcept;
+    ImageHold(const ImageHold&) = delete;
+    ImageHold& operator=(const ImageHold&) = delete;
+    ImageHold& operator=(ImageHold&&) = delete;
+    ~ImageHold();
+
+private:
+    friend ImageHold holdImages(const std::vector<std::string>& paths);
+    std::vector<cairo_surface_t*> surfaces_;
+};
+
+// Decodes the files of `paths` that no bitmap shows yet side by side, a
+// thread each, and keeps every one of them that loads until the hold ends,
+// so bitmaps made meanwhile find their images decoded.  An editor opens with
+// it held: its strips decode together instead of one after another.  Files
+// that do not load are left out (their bitmaps fail to load as before).
+ImageHold holdImages(const std::vector<std::string>& paths);
 
 // The folder images are read from: the bundle's Contents/Resources/, found
 // from the location of the module that contains the kit.  Empty when the

@@ -34,10 +34,11 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     EXPECT_EQ(plugin->timerCount(), 1);
     EXPECT_EQ(plugin->fdCount(), 1);
     ASSERT_TRUE(waitFor([&] { return host.hasViewableChild(); }, [&] { plugin->idle(0); }));
-    for (int i = 0; i < 20; ++i) plugin->idle(10);
-    // The window's first events (expose, map) came through the descriptor.
+    // The window's first events (expose, map) come through the descriptor,
+    // and the 30 ms timer fires (the loop's polls may end early on events,
+    // so it runs until the timer has fired, not for a count of turns).
+    EXPECT_TRUE(waitFor([&] { return plugin->timerCallbacks() > 0; }, [&] { plugin->idle(10); }));
     EXPECT_GT(plugin->fdCallbacks(), 0);
-    EXPECT_GT(plugin->timerCallbacks(), 0);
     XSync(host.display(), False);
     const std::vector<uint32_t> p = host.pixels();
     ASSERT_EQ(p.size(), 600u * 600u);

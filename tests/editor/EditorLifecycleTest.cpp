@@ -231,6 +231,49 @@ TEST(EditorLifecycle, OpenFailsWhenNoWindowCanBeMade) {
         unsetenv("DISPLAY");
 }
 
+// A hold decodes the files no bitmap shows yet, each file once however it is
+// named, leaves out what does not load, and lets go when it ends; bitmaps
+// made meanwhile take its images.
+TEST(EditorLifecycle, AHoldDecodesItsFilesOnceAndBitmapsTakeThem) {
+    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+    brisomel_test::ScratchDir scratch("brisomel-hold");
+    const std::string red = scratch.path("red_knob.png");
+    const std::string blue = scratch.path("blue_knob.png");
+    const std::string broken = scratch.path("broken.png");
+    std::filesystem::copy_file(std::string(BRISOMEL_RESOURCES_DIR) + "/red_knob.png", red);
+    std::filesystem::copy_file(std::string(BRISOMEL_RESOURCES_DIR) + "/blue_knob.png", blue);
+    {
+        std::FILE* f = std::fopen(broken.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\x89PNG\r\n\x1a\n not an image", f);
+        std::fclose(f);
+    }
+    CBitmap* bitmap = nullptr;
+    {
+        const VSTGUI::ImageHold hold = VSTGUI::holdImages(
+            {red, blue, scratch.dir() + "/./red_knob.png", broken, scratch.path("absent.png"), red});
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 2u);
+        bitmap = CBitmap::fromFile(red);
+        ASSERT_TRUE(bitmap->isLoaded());
+        EXPECT_EQ(bitmap->getWidth(), 60);
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 2u);
+        // A file that does not load still fails as a bitmap.
+        CBitmap* failed = CBitmap::fromFile(broken);
+        EXPECT_FALSE(failed->isLoaded());
+        failed->forget();
+        // A second hold of the same files decodes nothing more.
+        const VSTGUI::ImageHold again = VSTGUI::holdImages({red, blue});
+        EXPECT_EQ(VSTGUI::sharedImageCount(), 2u);
+    }
+    // The bitmap keeps its image; blue, held by nothing now, is gone.
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 1u);
+    bitmap->forget();
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+    // An empty hold holds nothing.
+    const VSTGUI::ImageHold none = VSTGUI::holdImages({});
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+}
+
 TEST(EditorLifecycle, EachImageIsDecodedOnceAndSharedWhileAnEditorShowsIt) {
     ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
     EditorUnderTest first, second;
