@@ -141,34 +141,52 @@ inline void applyMS(const MicrophoneCoefficients& k, double pattern, const T& W,
 // ---- Reverb feeds --------------------------------------------------------
 
 struct FeedCoefficients {
-    double gain;  // 10^(dB / 20)
-    double c;     // cosine of the feed's fixed angle
-    double s;     // sine of the feed's fixed angle
+    double gain;      // 10^(dB / 20)
+    double c;         // cosine of the feed's fixed angle
+    double s;         // sine of the feed's fixed angle
+    double halfGain;  // gain * 0.5
 };
 
 inline double feedGain(double decibels) { return std::pow(10.0, decibels / 20.0); }
 
 inline FeedCoefficients feedCoefficients(double decibels, double angleDegrees) {
     const TurnCoefficients angle = turnCoefficients(angleDegrees);
-    return {feedGain(decibels), angle.c, angle.s};
+    const double gain = feedGain(decibels);
+    return {gain, angle.c, angle.s, gain * 0.5};
+}
+
+// The XY feeds add gain * (v * 0.5) to each output, as the chain does.
+// Halved: halfGain * v, one multiplication fewer per output.  The two agree
+// bit for bit whenever v * 0.5 and gain * 0.5 are exact, that is whenever
+// neither v nor gain is subnormal (halving a normal double only lowers its
+// exponent), since both then round the same real product g * v / 2 once.  The
+// block processor takes the halved form only when its settings rule out a
+// subnormal v (StereoChain::halvedFeedsExact); Decoder always takes the
+// chain's.
+template <bool Halved, class T>
+inline void addScaledFeedXY(const FeedCoefficients& k, const T& v, const T& before, T& out) {
+    if constexpr (Halved)
+        out = k.halfGain * v + before;
+    else
+        out = k.gain * (v * 0.5) + before;
 }
 
 // Rear feed, XY form: a pair aimed backwards and outwards (azimuth +-125).
-template <class T>
+template <bool Halved = false, class T>
 inline void addRearXY(const FeedCoefficients& k, const T& W, const T& X, const T& Y, T& left, T& right) {
     const T left0 = left;
     const T right0 = right;
-    left = k.gain * ((kInvRoot2 * W + (k.s * Y - k.c * X)) * 0.5) + left0;
-    right = k.gain * ((kInvRoot2 * W + (-k.c * X - k.s * Y)) * 0.5) + right0;
+    addScaledFeedXY<Halved>(k, kInvRoot2 * W + (k.s * Y - k.c * X), left0, left);
+    addScaledFeedXY<Halved>(k, kInvRoot2 * W + (-k.c * X - k.s * Y), right0, right);
 }
 
 // High feed, XY form: a pair aimed upwards and outwards.
-template <class T>
+template <bool Halved = false, class T>
 inline void addHighXY(const FeedCoefficients& k, const T& W, const T& Y, const T& Z, T& left, T& right) {
     const T left0 = left;
     const T right0 = right;
-    left = k.gain * ((kInvRoot2 * W + (k.s * Y + k.c * Z)) * 0.5) + left0;
-    right = k.gain * ((kInvRoot2 * W + (k.c * Z - k.s * Y)) * 0.5) + right0;
+    addScaledFeedXY<Halved>(k, kInvRoot2 * W + (k.s * Y + k.c * Z), left0, left);
+    addScaledFeedXY<Halved>(k, kInvRoot2 * W + (k.c * Z - k.s * Y), right0, right);
 }
 
 // Both feeds in MS form: a front cardioid mid at unit gain, the gain on the

@@ -4,6 +4,7 @@
 // Decoder::stereoDecoder bit for bit.
 #include "StereoChain.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -34,6 +35,12 @@ void keep(TurnCoefficients& cached, TurnCoefficients fresh) {
     asm volatile("" : "+x"(fresh.c), "+x"(fresh.s));
     cached.c = fresh.c;
     cached.s = fresh.s;
+}
+
+// Finite, and 0 or at least 2^-200 in size.
+bool ordinary(double factor) {
+    const double size = std::fabs(factor);
+    return factor == 0.0 || (size >= 0x1p-200 && size <= std::numeric_limits<double>::max());
 }
 
 constexpr uint64_t kNeverSeen = 0x7ff8dead0000beefULL;  // a NaN: always stale
@@ -123,7 +130,45 @@ void StereoChain::refresh(const Decoder& s) {
         if (stages_.rear && stale(rearBits_, s.RearVerb)) k_.rear = feedCoefficients(s.RearVerb, kRearFeedDegrees);
         if (stages_.high && stale(highBits_, s.HiVerb)) k_.high = feedCoefficients(s.HiVerb, kHighFeedDegrees);
     }
+    halvedFeedsExact_ = halvedFeedsExact();
     selectKernel();
+}
+
+// The kernels scale the XY feeds in the halved form (DecoderArithmetic.h),
+// which gives the chain's bits unless a feed's sum v is subnormal.  Every
+// term of v is an input sample (a float: 0 or at least 2^-149 in size) times
+// the W scale, at most three turn and zoom factors and a feed constant.
+// With every factor 0 or at least 2^-200 in size, each nonzero term, and so
+// each nonzero v (a sum of such terms, so a multiple of their last places),
+// stays far above 2^-1022.  So the kernels run when every factor of the
+// stages that run is ordinary, and the feeds' gains too; otherwise (a NaN,
+// an infinity, a factor below 2^-200) the frames run one by one in the
+// chain's own form.
+bool StereoChain::halvedFeedsExact() const {
+    if (stages_.decode != DecodeStage::XY || !(stages_.rear || stages_.high)) return true;
+    bool fine = ordinary(k_.wScale);
+    if (stages_.rear) fine = fine && ordinary(k_.rear.gain);
+    if (stages_.high) fine = fine && ordinary(k_.high.gain);
+    if (stages_.rotate) fine = fine && ordinary(k_.rotate.c) && ordinary(k_.rotate.s);
+    if (stages_.tilt) fine = fine && ordinary(k_.tilt.c) && ordinary(k_.tilt.s);
+    if (stages_.tumble) fine = fine && ordinary(k_.tumble.c) && ordinary(k_.tumble.s);
+    // Each factor as the zoom formulas form it.
+    const DominanceCoefficients& d = k_.dominance;
+    const ZoomAngleCoefficients& z = k_.zoomAngle;
+    switch (stages_.zoom) {
+        case ZoomStage::Dominance:
+            fine = fine && ordinary(d.a) && ordinary(d.invRoot8 * d.b) && ordinary(d.invRoot2 * d.b);
+            break;
+        case ZoomStage::Press:
+        case ZoomStage::Push:
+            fine = fine && ordinary(z.cosSquared) && ordinary(kRoot2 * z.absS * z.s) && ordinary(z.c);
+            break;
+        case ZoomStage::Focus:
+            fine = fine && ordinary(z.k) && ordinary(z.q * kInvRoot2) && ordinary(z.q * kRoot2) && ordinary(z.side);
+            break;
+        case ZoomStage::None: break;
+    }
+    return fine;
 }
 
 void StereoChain::selectKernel() {
@@ -174,8 +219,9 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
         }
         return;
     }
-    if (end - begin < kShortRun) {
-        // Too few frames to repay a kernel's set-up: frame by frame.
+    if (end - begin < kShortRun || !halvedFeedsExact_) {
+        // Too few frames to repay a kernel's set-up, or settings the
+        // kernels' feeds cannot take exactly: frame by frame.
         double l = outputL;
         double r = outputR;
         for (int i = begin; i < end; ++i) {

@@ -103,6 +103,9 @@ public:
                       Reload&& reload);
 
     const ChainStages& stages() const { return stages_; }
+    // True when the current settings send the frames one by one in the
+    // chain's own form rather than through a kernel (see halvedFeedsExact()).
+    bool framesOneByOne() const { return !halvedFeedsExact_; }
 
     // The stereo frame of the latest frame that ran a decoder; a frame whose
     // Mode selects none repeats it, as the chain keeps its outputs.
@@ -114,6 +117,7 @@ private:
                             double&);
 
     void selectKernel();
+    bool halvedFeedsExact() const;
     void runFrame(double W, double X, double Y, double Z, double& left, double& right) const;
 
     KernelInstructions instructions_;
@@ -135,6 +139,11 @@ private:
     uint64_t widthBits_;
     uint64_t rearBits_;
     uint64_t highBits_;
+
+    // False when the settings could give an XY feed a subnormal sum, which
+    // the kernels' halved feed scaling would round differently: the frames
+    // then run one by one (see halvedFeedsExact()).
+    bool halvedFeedsExact_ = true;
 
     uint64_t seenVersion_ = ~uint64_t{0};
     bool primed_ = false;

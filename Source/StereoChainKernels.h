@@ -71,8 +71,8 @@ BRISOMEL_KERNEL_INLINE void decodeStep(const ChainCoefficients& k, const Compone
     constexpr StageSet S = stageSetOf(Index);
     if constexpr (S.decode == DecodeStage::XY) {
         applyXY(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
-        if constexpr (S.rear) addRearXY(k.rear, c.W, c.X, c.Y, l, r);
-        if constexpr (S.high) addHighXY(k.high, c.W, c.Y, c.Z, l, r);
+        if constexpr (S.rear) addRearXY<true>(k.rear, c.W, c.X, c.Y, l, r);
+        if constexpr (S.high) addHighXY<true>(k.high, c.W, c.Y, c.Z, l, r);
     } else {
         applyMS(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
         if constexpr (S.rear) addFeedMS(k.rear, c.W, c.X, c.Y, l, r);

@@ -143,6 +143,64 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EachKernelAndScaling,
                                     nameOf(std::get<1>(param.param));
                          });
 
+// The kernels scale the XY feeds in a halved form that rounds a subnormal
+// feed sum differently from the chain.  A tumble of 1e-306 degrees moves X
+// into Z at some 1e-308 of its size, so with W and Y silent the high feed's
+// sum is subnormal; with an omni pattern the decoder adds exactly 0 before
+// it, so the feed's product is the output's double as it is.  Such settings
+// run frame by frame in the chain's form: the kept doubles match the chain's
+// bit for bit too (the floats, far below their smallest value, cannot tell).
+// Ordinary settings run the kernels, exactly.
+TEST_P(EachKernelAndScaling, AFeedSumThatCanBeSubnormalKeepsTheChainsBits) {
+    struct Case {
+        const char* what;
+        double tumble;
+        bool oneByOne;
+    };
+    const Case cases[] = {{"tumble 1e-306 degrees", 1e-306, true}, {"tumble 30 degrees", 30.0, false}};
+    for (const Case& c : cases) {
+        Decoder settings = brisomel_test::ReferenceModel().decoder();
+        settings.Mode = 0;
+        settings.Pattern = 1.0;
+        settings.Rotate = 0.0;
+        settings.Tilt = 0.0;
+        settings.Tumble = c.tumble;
+        settings.Zoom = 0.0;
+        settings.RearVerb = 0.0;
+        settings.HiVerb = 7.0;
+        StereoChain chain = makeChain();
+        chain.refresh(settings);
+        EXPECT_EQ(chain.framesOneByOne(), c.oneByOne) << c.what;
+
+        Generator g(7);
+        constexpr int kRun = 8;
+        Block block(kRun);
+        int nonzero = 0;
+        for (int trial = 0; trial < 64; ++trial) {
+            const float x = static_cast<float>(g.below(1000000) + 1) * 1e-7f;
+            for (int i = 0; i < kRun; ++i) {
+                block.channels[0][i] = 0.0f;
+                block.channels[1][i] = x;
+                block.channels[2][i] = 0.0f;
+                block.channels[3][i] = 0.0f;
+            }
+            Decoder reference{};
+            copySettings(settings, reference);
+            Outputs expected(kRun), actual(kRun);
+            for (int i = 0; i < kRun; ++i)
+                referenceFrame(reference, convention(), block.pointers(convention()), i, expected.left[i],
+                               expected.right[i]);
+            chain.process(block.pointers(), actual.left.data(), actual.right.data(), 0, kRun);
+            ASSERT_TRUE(sameFrames(expected, actual, 0, kRun, c.what));
+            EXPECT_EQ(bitsOf(chain.outputL), bitsOf(reference.outputL)) << c.what << ", X " << x;
+            EXPECT_EQ(bitsOf(chain.outputR), bitsOf(reference.outputR)) << c.what << ", X " << x;
+            nonzero += reference.outputL != 0.0;
+        }
+        // The fixture reaches what it is for: feed products that are not 0.
+        EXPECT_EQ(nonzero, 64) << c.what;
+    }
+}
+
 // A chain asked for a set runs it when the processor has it.
 TEST_P(EachInstructionSet, ChainRunsTheSetAskedFor) {
     StereoChain chain(GetParam());
