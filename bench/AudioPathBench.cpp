@@ -273,26 +273,43 @@ void brisomelSetParameterOnly(benchmark::State& state, int frames) {
     perFrame(state, frames);
 }
 
-// A host automating: before every block of `frames`, parameter `moved`
-// takes a new value from a track (or, with `moved` -1, all ten parameters are
-// sent again with the values they have).  Set beside the steady rows of the
-// same settings.
+// The parameter calls of a host automating, made before each block:
+// parameter `moved` takes the next value of a track, or, with `moved` -1, all
+// ten parameters are sent again with the values they have.
+class HostAutomation {
+public:
+    HostAutomation(vsthost::abi::Effect* effect, int moved) : e_(effect), moved_(moved), track_(rotateTrack()) {
+        for (int i = 0; i < 10; ++i) values_[i] = e_->getParameter(e_, i);
+    }
+    void beforeBlock() {
+        if (moved_ < 0) {
+            for (int i = 0; i < 10; ++i) e_->setParameter(e_, i, values_[i]);
+        } else {
+            e_->setParameter(e_, moved_, track_[next_++ & 1023]);
+        }
+    }
+    // The track's values from the n-th on, as beforeBlock sends them.
+    std::size_t next() const { return next_; }
+    float value(std::size_t n) const { return track_[n & 1023]; }
+
+private:
+    vsthost::abi::Effect* e_;
+    int moved_;
+    std::vector<float> track_;
+    float values_[10];
+    std::size_t next_ = 0;
+};
+
+// Automated blocks alone, set beside the steady rows of the same settings.
 void brisomelAutomated(benchmark::State& state, Case c, int frames, int moved, bool other) {
     auto run = startBrisomel(state, c, frames, other);
     if (!run) return;
     Buffers& b = buffers();
-    const std::vector<float> track = rotateTrack();
     vsthost::abi::Effect* e = run->effect();
-    float values[10];
-    for (int i = 0; i < 10; ++i) values[i] = e->getParameter(e, i);
-    std::size_t k = 0;
+    HostAutomation host(e, moved);
     for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
     for (auto _ : state) {
-        if (moved < 0) {
-            for (int i = 0; i < 10; ++i) e->setParameter(e, i, values[i]);
-        } else {
-            e->setParameter(e, moved, track[k++ & 1023]);
-        }
+        host.beforeBlock();
         e->processReplacing(e, b.inputs, b.outputs, frames);
         benchmark::ClobberMemory();
     }
@@ -313,11 +330,8 @@ void brisomelPaired(benchmark::State& state, Case c, int frames, int moved, bool
     auto run = startBrisomel(state, c, frames, other);
     if (!run) return;
     Buffers& b = buffers();
-    const std::vector<float> track = rotateTrack();
     vsthost::abi::Effect* e = run->effect();
-    float values[10];
-    for (int i = 0; i < 10; ++i) values[i] = e->getParameter(e, i);
-    std::size_t k = 0;
+    HostAutomation host(e, moved);
     for (int i = 0; i < 4; ++i) e->processReplacing(e, b.inputs, b.outputs, frames);
     using Clock = std::chrono::steady_clock;
     Clock::duration steady{}, automated{}, trig{};
@@ -329,22 +343,17 @@ void brisomelPaired(benchmark::State& state, Case c, int frames, int moved, bool
             benchmark::ClobberMemory();
         }
         const auto t1 = Clock::now();
-        const std::size_t first = k;
+        const std::size_t first = host.next();
         for (int n = 0; n < kPairBlocks; ++n) {
-            if (moved < 0) {
-                for (int i = 0; i < 10; ++i) e->setParameter(e, i, values[i]);
-            } else {
-                e->setParameter(e, moved, track[k++ & 1023]);
-            }
+            host.beforeBlock();
             e->processReplacing(e, b.inputs, b.outputs, frames);
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
         if (moved == kRotate) {
-            std::size_t j = first;
             for (int n = 0; n < kPairBlocks; ++n) {
                 double setting = 0.0;
-                brisomel::settingFromNormalised(kRotate, track[j++ & 1023], setting);
+                brisomel::settingFromNormalised(kRotate, host.value(first + static_cast<std::size_t>(n)), setting);
                 const brisomel::TurnCoefficients t = brisomel::turnCoefficients(setting);
                 double cosine = t.c, sine = t.s;
                 benchmark::DoNotOptimize(cosine);
