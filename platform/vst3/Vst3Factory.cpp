@@ -5,6 +5,20 @@
 
 namespace vst3 {
 
+namespace {
+
+// What every class record starts with: cleared, then the id, the
+// cardinality and the category (the name's text type differs per record).
+template <class Info>
+void fillClassBase(Info* info, const ClassDescription& c) {
+    std::memset(info, 0, sizeof *info);
+    std::memcpy(info->cid, c.cid.bytes, 16);
+    info->cardinality = kManyInstances;
+    copyText(info->category, sizeof info->category, c.category);
+}
+
+}  // namespace
+
 tresult Factory::queryInterface(const char* iid, void** obj) {
     if (!obj) return kInvalidArgument;
     if (offerInterface<IPluginFactory3>(iid, this, obj) || offerInterface<IPluginFactory2>(iid, this, obj) ||
@@ -44,10 +58,7 @@ const ClassDescription* Factory::find(int32_t index) const {
 tresult Factory::getClassInfo(int32_t index, PClassInfo* info) {
     const ClassDescription* c = find(index);
     if (!info || !c) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, c->cid.bytes, 16);
-    info->cardinality = kManyInstances;
-    copyText(info->category, sizeof info->category, c->category);
+    fillClassBase(info, *c);
     copyText(info->name, sizeof info->name, c->name);
     return kResultOk;
 }
@@ -55,10 +66,7 @@ tresult Factory::getClassInfo(int32_t index, PClassInfo* info) {
 tresult Factory::getClassInfo2(int32_t index, PClassInfo2* info) {
     const ClassDescription* c = find(index);
     if (!info || !c) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, c->cid.bytes, 16);
-    info->cardinality = kManyInstances;
-    copyText(info->category, sizeof info->category, c->category);
+    fillClassBase(info, *c);
     copyText(info->name, sizeof info->name, c->name);
     info->classFlags = c->classFlags;
     copyText(info->subCategories, sizeof info->subCategories, c->subCategories);
@@ -71,10 +79,7 @@ tresult Factory::getClassInfo2(int32_t index, PClassInfo2* info) {
 tresult Factory::getClassInfoUnicode(int32_t index, PClassInfoW* info) {
     const ClassDescription* c = find(index);
     if (!info || !c) return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, c->cid.bytes, 16);
-    info->cardinality = kManyInstances;
-    copyText(info->category, sizeof info->category, c->category);
+    fillClassBase(info, *c);
     copyUtf8ToUtf16(info->name, 64, c->name);
     info->classFlags = c->classFlags;
     copyText(info->subCategories, sizeof info->subCategories, c->subCategories);
