@@ -138,10 +138,14 @@ function T.add_meter (route, index)
 	return proc
 end
 
--- Lets the engine run for `seconds`, then returns each channel's RMS level
--- in dB over that time (-math.huge for digital silence) and the frames heard.
+-- Waits 0.2 s for changes to land, lets the engine run for `seconds`, then
+-- returns each channel's RMS level in dB over that time (-math.huge for
+-- digital silence) and the frames heard.
 function T.measure (meter, seconds)
 	local shm = meter:to_insert ():plugin (0):to_luaproc ():shmem ()
+	-- A change made just before (a parameter, a bypass) reaches the process
+	-- thread some blocks later: let it land before the meter starts again.
+	ARDOUR.LuaAPI.usleep (200000)
 	shm:atomic_set_int (0, 1)
 	ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
 	local frames = shm:atomic_get_int (1)
