@@ -143,13 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const float* ins[4] = {channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data()};
                 float* outs[2] = {left.data(), right.data()};
                 if (!p.process(ins, outs, frames)) broken("a block processes");
-                bool finiteIn = true;
+                // Samples of ordinary size give finite outputs.  (Near the
+                // float limit they need not: the chain's gains, about a
+                // hundred with Zoom and both feeds at their ends, take a
+                // finite 1e37 past the largest float.)
+                bool ordinaryIn = true;
                 for (auto& c : channels)
-                    for (int32_t f = 0; f < frames; ++f) finiteIn = finiteIn && std::isfinite(c[size_t(f)]);
-                if (finiteIn)
+                    for (int32_t f = 0; f < frames; ++f) ordinaryIn = ordinaryIn && std::fabs(c[size_t(f)]) <= 1e6f;
+                if (ordinaryIn)
                     for (int32_t f = 0; f < frames; ++f)
                         if (!std::isfinite(left[size_t(f)]) || !std::isfinite(right[size_t(f)]))
-                            broken("finite input gives finite output");
+                            broken("samples of ordinary size give finite outputs");
                 break;
             }
             case 6: {  // text of any normalised value
