@@ -251,6 +251,26 @@ int main(int argc, char** argv) {
             clap->useOneEvent(false);
             vst3->useOnePoint(false);
         }
+        // Rotate moved before every 64-frame block against the same blocks
+        // with Rotate steady: what a moved Rotate costs, by function.
+        {
+            const int rotate = brisomel::kRotate;
+            std::vector<float> track(1024);
+            std::mt19937 rng(11);
+            std::uniform_real_distribution<float> v(0.0f, 1.0f);
+            for (float& x : track) x = v(rng);
+            effect->setParameter(effect, rotate, 0.375f);
+            for (int i = 0; i < 8; ++i) effect->processReplacing(effect, stream.vstIn, stream.vstOut, 64);
+            CALLGRIND_ZERO_STATS;
+            for (int i = 0; i < calls; ++i) effect->processReplacing(effect, stream.vstIn, stream.vstOut, 64);
+            CALLGRIND_DUMP_STATS_AT("engine: VST 2.4, Rotate moved before every 64-frame block");
+            CALLGRIND_ZERO_STATS;
+            for (int i = 0; i < calls; ++i) {
+                effect->setParameter(effect, rotate, track[static_cast<std::size_t>(i) & 1023]);
+                effect->processReplacing(effect, stream.vstIn, stream.vstOut, 64);
+            }
+            CALLGRIND_DUMP_STATS_AT("format: VST 2.4, Rotate moved before every 64-frame block");
+        }
         return 0;
 #else
         (void)counting;

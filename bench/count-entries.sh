@@ -11,7 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 BRISOMEL_BENCH_COUNT=$calls valgrind --tool=callgrind --compress-strings=no --compress-pos=no \
   --callgrind-out-file="$work/cg.out" "$bench" "$@" >/dev/null 2>"$work/log" || { cat "$work/log"; exit 1; }
-printf '%-52s %9s %9s %9s\n' "row (instructions per call)" "format" "engine" "extra"
+printf "%-52s %9s %9s %9s\n" "row (instructions per call)" "format" "engine" "extra"
+# (The last row: blocks after a moved Rotate beside steady ones.)
 engine=
 for f in $(ls "$work"/cg.out.* | sort -V); do
   trigger=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
