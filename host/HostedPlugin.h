@@ -66,10 +66,17 @@ public:
     virtual int64_t tail() = 0;     // frames of sound after the input ends; 0 none, kInfiniteTail
 
     // ---- the first-order B-format the plug-in takes on its first four inputs, where it is a decoder
-    // of this kind: W X Y Z with W at 1/sqrt2 (what VST 2.4 plug-ins get), or ambiX (ACN W Y Z X, SN3D).
-    // `render` converts its input file to this; --raw bypasses it.
-    enum class BFormat { Wxyz, Ambix };
+    // of this kind: W X Y Z with W at 1/sqrt2 (what VST 2.4 plug-ins get), ambiX (ACN W Y Z X, SN3D),
+    // or another form this host does not convert to.  `render` feeds its file in this form: it asks
+    // the plug-in to take the file's form where the format lets a host ask, else converts; --raw
+    // does neither, and the plug-in keeps what it takes.
+    enum class BFormat { Wxyz, Ambix, Other };
     virtual BFormat bFormatInput() { return BFormat::Wxyz; }
+    // Where that answer comes from, for inspect and render's report ("its ambisonic input port says
+    // so"); for Other it names the form.
+    virtual std::string bFormatBasis() { return {}; }
+    // Asks the plug-in to take `format` from now on (before start()).  True when it now does.
+    virtual bool requestBFormatInput(BFormat format) { return format == bFormatInput(); }
 
     // ---- parameters (index 0 .. parameterCount()-1; any other index is ignored / answers empty)
     virtual int32_t parameterCount() = 0;
@@ -98,6 +105,9 @@ public:
     // true); the implementation copes with a plug-in that changes its pins
     // in between.  False when the plug-in could not be called.
     virtual bool process(const float* const* inputs, float* const* outputs, int32_t frames) = 0;
+    // Why the last process() failed, as the format can tell it ("the
+    // plug-in answered ..."); empty when it cannot say.
+    virtual std::string processProblem() { return {}; }
     virtual void stop() = 0;
     // True once after the plug-in changed its channel counts while running;
     // the caller re-reads them and re-sizes its buffers.

@@ -1,6 +1,7 @@
 // brisomel-host with the CLAP build: inspect reads it, and render gives the
-// core chain's output for W X Y Z input and the VST 2.4 build's output for
-// ambiX input, bit for bit, with --set values sent as events at frame 0.
+// core chain's output for W X Y Z input (the plug-in asked to take it so)
+// and for ambiX input (as it takes it), bit for bit, with --set values sent
+// as events at frame 0.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,33 +64,36 @@ TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
     }
 }
 
-TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
+// An ambiX file reaches the plug-in as it is (its ambisonic port takes ACN
+// SN3D), with no conversion on the way: the output is the chain's for
+// ambiX input bit for bit.  The values are given in real units.
+TEST(ClapHost, RenderedAmbixEqualsTheCoreChain) {
     hosttest::ScratchDir dir;
     const std::size_t frames = 2500;
-    hosttest::writeSound(dir.path("in.wav"), 4, 44100, noise(frames, 23));
-    const std::vector<std::string> common = {"--format", "ambix", "--block", "256", "--set", "0=1",
-                                             "--set", "Width=0.5", "--set", "Zoom=0.25"};
-    std::vector<std::string> clap = {"render", kModule, dir.path("in.wav"), dir.path("clap.wav")};
-    clap.insert(clap.end(), common.begin(), common.end());
-    for (const char* s : {"Tilt=0.25", "Zoom Method=1", "Rear Feed=0.5"}) clap.insert(clap.end(), {"--set", s});
-    std::vector<std::string> vst = {"render", std::string(BRISOMEL_VST2_BUNDLE), dir.path("in.wav"),
-                                    dir.path("vst.wav")};
-    vst.insert(vst.end(), common.begin(), common.end());
-    for (const char* s : {"Tilt=0.75", "Zoom Method=1", "RearVerb=0.5"}) vst.insert(vst.end(), {"--set", s});
-
-    const hosttest::RunResult a = hosttest::runHost(clap);
-    ASSERT_EQ(a.status, 0) << a.err;
-    const hosttest::RunResult b = hosttest::runHost(vst);
-    ASSERT_EQ(b.status, 0) << b.err;
-    const hosttest::Sound x = hosttest::readSound(dir.path("clap.wav"));
-    const hosttest::Sound y = hosttest::readSound(dir.path("vst.wav"));
-    ASSERT_EQ(x.frames(), frames);
-    ASSERT_EQ(y.frames(), frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c) ASSERT_EQ(bitsOf(x.at(i, c)), bitsOf(y.at(i, c))) << "frame " << i << " channel " << c;
+    const std::vector<float> in = noise(frames, 23);
+    hosttest::writeSound(dir.path("in.wav"), 4, 44100, in);
+    const hosttest::RunResult r = hosttest::runHost(
+        {"render", kModule, dir.path("in.wav"), dir.path("out.wav"), "--format", "ambix", "--block", "256", "--set",
+         "Mode=MS", "--set-text", "Width=45", "--set-text", "Zoom=-50", "--set", "Tilt=-90\xC2\xB0", "--set",
+         "Zoom Method=Press", "--set", "Rear Feed=12 dB"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("passed to the plug-in unconverted; the plug-in takes ambiX"), std::string::npos) << r.out;
+    const hosttest::Sound out = hosttest::readSound(dir.path("out.wav"));
+    ASSERT_EQ(out.channels, 2);
+    ASSERT_EQ(out.frames(), frames);
+    // Mode MS, Width 45, Pattern 0.5, Tilt -90, Zoom -50 by press, Rear Feed 12 dB.
+    Decoder reference = decoderWithSettings({1, 45, 0.5, 0, -90, 0, -50, 1, 12, 0});
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float* f = &in[i * 4];
+        const float* frame[4] = {f, f + 1, f + 2, f + 3};
+        float left, right;
+        brisomel_test::referenceFrame(reference, brisomel_test::Convention::Ambix, frame, 0, left, right);
+        ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(left)) << "frame " << i;
+        ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(right)) << "frame " << i;
+    }
     // Not silence, and not the defaults.
     double energy = 0;
-    for (float v : x.samples) energy += static_cast<double>(v) * v;
+    for (float v : out.samples) energy += static_cast<double>(v) * v;
     EXPECT_GT(energy, 1.0);
 }
 
