@@ -42,8 +42,9 @@ class HostedPlugin {
 public:
     virtual ~HostedPlugin() = default;
 
-    // Loads the plug-in at `path` (made absolute first) with the format that
-    // claims it, and creates one instance.  On failure returns null and says
+    // Loads the plug-in at `path` (made absolute first, unless it is a URI
+    // such as an LV2 plug-in's and no file of that name exists) with the
+    // format that claims it, and creates one instance.  On failure returns null and says
     // why in `error` (one line, no program name in front).
     static std::unique_ptr<HostedPlugin> open(const std::string& path, std::string& error);
 
@@ -82,7 +83,12 @@ public:
     virtual int32_t parameterCount() = 0;
     virtual std::string parameterName(int32_t index) = 0;
     virtual std::string parameterUnit(int32_t index) { (void)index; return {}; }
+    // A name for scripts where the format has one (an LV2 port's symbol, "rear_feed"); --set takes it too.
+    virtual std::string parameterSymbol(int32_t index) { (void)index; return {}; }
     virtual std::string parameterDisplay(int32_t index) = 0;  // the current value as the plug-in shows it
+    // What the plug-in would show at a normalised value, without setting it
+    // (the default sets it, reads the display and puts the old value back).
+    virtual std::string parameterDisplayAt(int32_t index, double normalised);
     virtual double parameterValue(int32_t index) = 0;         // normalised 0..1
     virtual bool setParameter(int32_t index, double normalised) = 0;
     // Sets a parameter from text in its own units ("90°", "6 dB", "MS"); false
@@ -138,6 +144,10 @@ struct PluginFormat {
 // Adds a format; always returns true so it can initialise a static.
 bool registerFormat(const PluginFormat& format);
 std::vector<PluginFormat> formats();
+
+// True for a text that reads as a URI: a scheme of two or more letters,
+// digits, '+', '-' or '.', starting with a letter, then ':'.
+bool isUri(const std::string& text);
 
 // Plug-in strings made safe for a terminal: control characters (and DEL) as
 // \e, \a, \n ... or \xHH; valid UTF-8 kept, invalid bytes as \xHH.
