@@ -53,9 +53,11 @@ int runInspect(int argc, char** argv) {
     const int32_t params = plugin->parameterCount();
     std::printf("parameters: %" PRId32 "\n", params);
     for (int32_t i = 0; i < params; ++i) {
-        std::printf("parameter %" PRId32 ": name \"%s\" label \"%s\" display \"%s\" value %.6g\n", i,
+        const std::string symbol = plugin->parameterSymbol(i);
+        std::printf("parameter %" PRId32 ": name \"%s\" label \"%s\" display \"%s\" value %.6g%s\n", i,
                     printable(plugin->parameterName(i)).c_str(), printable(plugin->parameterUnit(i)).c_str(),
-                    printable(plugin->parameterDisplay(i)).c_str(), plugin->parameterValue(i));
+                    printable(plugin->parameterDisplay(i)).c_str(), plugin->parameterValue(i),
+                    symbol.empty() ? "" : (" symbol \"" + printable(symbol) + "\"").c_str());
     }
     const int32_t programs = plugin->programCount();
     std::printf("programs: %" PRId32 "\n", programs);

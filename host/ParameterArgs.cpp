@@ -92,14 +92,16 @@ bool findParameter(hostplug::HostedPlugin& plugin, const std::string& key, int32
         index = static_cast<int32_t>(n);
         return true;
     }
-    std::vector<int32_t> exact, folded;
+    std::vector<int32_t> exact, folded, symbols;
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = plugin.parameterName(i);
         if (name == key) exact.push_back(i);
         else if (sameIgnoringCase(name, key)) folded.push_back(i);
+        if (plugin.parameterSymbol(i) == key) symbols.push_back(i);
     }
     if (single(exact, key, index, problem) || !problem.empty()) return problem.empty();
     if (single(folded, key, index, problem) || !problem.empty()) return problem.empty();
+    if (single(symbols, key, index, problem) || !problem.empty()) return problem.empty();
     // Names that follow the value: the name at either end of the range.
     std::vector<int32_t> ends;
     if (count <= 1024) {
