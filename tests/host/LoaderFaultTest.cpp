@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "render: the plug-in's process call has not returned after 2 s; stopped"},
         FaultCase{"Vst2ProcessNeverReturns", "faulty_vst2.so", "process-hangs", "render", 1,
                   "render: the plug-in's process call has not returned after 2 s; stopped"},
+        FaultCase{"Lv2RunNeverReturns", "FaultyLv2.lv2", "process-hangs", "render", 1,
+                  "render: the plug-in's process call has not returned after 2 s; stopped"},
         FaultCase{"ClapStatus77", "Faulty.clap", "status-77", "render", 1,
                   "the plug-in could not process a block: the plug-in answered process status 77, which CLAP does "
                   "not define"},
@@ -138,7 +140,7 @@ TEST_P(WellBehaved, RendersExactlyWhatItIsGiven) {
     expectPassedThrough(dir.path("out.wav"), in);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, WellBehaved, ::testing::Values("Faulty.clap", "Faulty.vst3", "faulty_vst2.so"),
+INSTANTIATE_TEST_SUITE_P(EveryFormat, WellBehaved, ::testing::Values("Faulty.clap", "Faulty.vst3", "faulty_vst2.so", "FaultyLv2.lv2"),
                          [](const auto& testInfo) {
                              std::string name = testInfo.param;
                              for (char& ch : name)
