@@ -24,6 +24,15 @@ bool registerFormat(const PluginFormat& format) {
 
 std::vector<PluginFormat> formats() { return table(); }
 
+const char* bFormatName(HostedPlugin::BFormat format) {
+    switch (format) {
+        case HostedPlugin::BFormat::Ambix: return "ambiX (ACN W Y Z X, SN3D)";
+        case HostedPlugin::BFormat::Wxyz: return "W X Y Z with W at 1/sqrt2";
+        case HostedPlugin::BFormat::Other: break;
+    }
+    return "another form";
+}
+
 bool isUri(const std::string& text) {
     // A scheme of two letters or more ("C:" is a drive), then ':'.
     const std::size_t colon = text.find(':');

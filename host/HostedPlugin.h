@@ -145,6 +145,9 @@ struct PluginFormat {
 bool registerFormat(const PluginFormat& format);
 std::vector<PluginFormat> formats();
 
+// "ambiX (ACN W Y Z X, SN3D)", "W X Y Z with W at 1/sqrt2" or "another form".
+const char* bFormatName(HostedPlugin::BFormat format);
+
 // True for a text that reads as a URI: a scheme of two or more letters,
 // digits, '+', '-' or '.', starting with a letter, then ':'.
 bool isUri(const std::string& text);

@@ -16,7 +16,8 @@ using hostplug::printable;
 const char kInspectUsage[] =
     "usage: brisomel-host inspect <plugin>\n"
     "Prints what a plug-in (a .so file or a bundle folder) says about itself, one \"key: value\" line per\n"
-    "fact: format, binary, name, vendor, channels, latency, tail, parameters and programs.\n"
+    "fact: format, binary, name, vendor, channels, the B-format its inputs take, latency, tail, parameters\n"
+    "and programs.\n"
     "Exit status: 0 done, 1 the plug-in cannot be loaded, 2 a usage error.\n";
 
 void line(const char* key, const std::string& value) {
@@ -43,6 +44,16 @@ int runInspect(int argc, char** argv) {
     for (const auto& [key, value] : plugin->details()) line(key.c_str(), value);
     std::printf("inputs: %" PRId32 "\n", plugin->inputChannels());
     std::printf("outputs: %" PRId32 "\n", plugin->outputChannels());
+    // Which first-order B-format its first four inputs take, and how that is known.
+    if (plugin->inputChannels() >= 4) {
+        using BFormat = hostplug::HostedPlugin::BFormat;
+        const BFormat takes = plugin->bFormatInput();
+        const std::string basis = plugin->bFormatBasis();
+        std::string text = std::string(hostplug::bFormatName(takes)) + (basis.empty() ? "" : " (" + basis + ")");
+        if (takes == BFormat::Wxyz) text += "; an ambiX file is converted by render, not by --raw or by other hosts";
+        if (takes == BFormat::Ambix) text += "; a W X Y Z file is converted by render, not by --raw or by other hosts";
+        line("b-format input", text);
+    }
     std::printf("latency: %" PRId64 " frames\n", plugin->latency());
     const int64_t tail = plugin->tail();
     if (tail == hostplug::HostedPlugin::kInfiniteTail)

@@ -241,8 +241,6 @@ public:
                            p.symbol + " \"" + p.name + "\"");
         }
         d.emplace_back("ui", ui_ ? std::string(lilv_node_as_uri(lilv_ui_get_uri(ui_))) + " (X11)" : "none this host shows");
-        if (conventionPort_ >= 0)
-            d.emplace_back("b-format input", bFormatText() + " (" + bFormatBasis() + ")");
         return d;
     }
 
@@ -772,8 +770,6 @@ private:
         out = static_cast<float>(v);
         return true;
     }
-
-    std::string bFormatText() { return bFormatInput() == BFormat::Ambix ? "ambiX" : "W X Y Z"; }
 
     // ---- the UI's calls into the host
 

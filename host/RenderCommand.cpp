@@ -313,10 +313,7 @@ int runRender(int argc, char** argv) {
         else if (conversion == Conversion::WxyzToAmbix) line += "; converted to ambiX for the plug-in";
         else if (asked) line += "; passed to the plug-in unconverted, asked to take it so";
         else line += "; passed to the plug-in unconverted";
-        line += std::string("; the plug-in takes ") +
-                (takes == BFormat::Ambix  ? "ambiX (ACN W Y Z X, SN3D)"
-                 : takes == BFormat::Wxyz ? "W X Y Z with W at 1/sqrt2"
-                                          : "another form");
+        line += std::string("; the plug-in takes ") + hostplug::bFormatName(takes);
         if (!basis.empty()) line += " (" + basis + ")";
         std::fprintf(report, "format: %s\n", line.c_str());
     }

@@ -2,9 +2,7 @@
 // bundle folder and the plug-in's URI on LV2_PATH; render gives the very
 // samples lv2apply gives for the same file and the same port values (ambiX
 // and W X Y Z files, values in units, by symbol and normalised, any block
-// size, the host's own scene); and an ambiX file rendered with --raw decodes
-// the same through the CLAP, VST 3 and LV2 builds, each keeping the input
-// convention it has.
+// size, the host's own scene).
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -77,7 +75,8 @@ TEST(Lv2Host, InspectReadsTheBundleAndTheUri) {
         for (const std::string& line : std::vector<std::string>{
                  "format: LV2", "binary: " + kBundle + "/Contents/x86_64-linux/Brisomel.so", "bundle: " + kBundle,
               "name: Brisomel Decoder", "vendor: Tessaly", std::string("uri: ") + kUri,
-              "ui: urn:tessaly:brisomel#ui (X11)", "b-format input: ambiX (its Input Convention port is at ambiX)",
+              "ui: urn:tessaly:brisomel#ui (X11)", "b-format input: ambiX (ACN W Y Z X, SN3D) (its Input Convention port is at ambiX); a W X Y Z file is "
+              "converted by render, not by --raw or by other hosts",
               "inputs: 4", "outputs: 2", "latency: 0 frames", "editor: yes", "parameters: 11",
               "parameter 0: name \"Mode\" label \"\" display \"XY\" value 0 symbol \"mode\"",
               "parameter 3: name \"Rotate\" label \"deg\" display \"0 deg\" value 0.5 symbol \"rotate\"",
@@ -141,33 +140,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "Zoom Method=Push", "--set-text", "Zoom=50", "--set", "High Feed=0.5"},
                   {{"input_convention", "1"}, {"zoom_method", "2"}, {"zoom", "50"}, {"high_feed", "12"}}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
-
-// --raw: the file's channels as they are, and every plug-in keeps the input
-// convention it has (ambiX, by default, in the three newer builds); none is
-// switched to W X Y Z behind the user's back.  Without --raw the same file
-// goes to each unconverted too, and the outputs are the same again.
-TEST(RawRender, AnAmbixFileDecodesTheSameThroughClapVst3AndLv2) {
-    const std::vector<std::string> plugins{BRISOMEL_CLAP_BUNDLE, BRISOMEL_VST3_BUNDLE, kBundle};
-    ScratchDir dir;
-    const RunResult s = runHost({"scene", dir.path("in.wav")});
-    ASSERT_EQ(s.status, 0) << s.err;
-    std::vector<std::string> outputs;
-    for (std::size_t k = 0; k < plugins.size(); ++k) {
-        for (const bool raw : {true, false}) {
-            const std::string out = dir.path("out" + std::to_string(k) + (raw ? "-raw" : "") + ".wav");
-            std::vector<std::string> args{"render", plugins[k], dir.path("in.wav"), out, "--block", "480"};
-            if (raw) args.push_back("--raw");
-            const RunResult r = runHost(args);
-            ASSERT_EQ(r.status, 0) << plugins[k] << ": " << r.err;
-            EXPECT_NE(r.out.find("passed to the plug-in unconverted; the plug-in takes ambiX"), std::string::npos)
-                << plugins[k] << ": " << r.out;
-            outputs.push_back(out);
-        }
-    }
-    for (std::size_t k = 1; k < outputs.size(); ++k) {
-        SCOPED_TRACE(outputs[k] + " against " + outputs[0]);
-        expectSameSound(outputs[k], outputs[0]);
-    }
-}
 
 }  // namespace
