@@ -15,9 +15,9 @@ using hostplug::printable;
 
 const char kInspectUsage[] =
     "usage: brisomel-host inspect <plugin>\n"
-    "Prints what a plug-in (a .so file or a bundle folder) says about itself, one \"key: value\" line per\n"
-    "fact: format, binary, name, vendor, channels, the B-format its inputs take, latency, tail, parameters\n"
-    "and programs.\n"
+    "Prints what a plug-in (a .so file, a bundle folder or an LV2 plug-in's URI) says about itself, one\n"
+    "\"key: value\" line per fact: format, binary, name, vendor, channels, the B-format its inputs take,\n"
+    "latency, tail, parameters and programs.\n"
     "Exit status: 0 done, 1 the plug-in cannot be loaded, 2 a usage error.\n";
 
 void line(const char* key, const std::string& value) {
