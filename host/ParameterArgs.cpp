@@ -115,6 +115,12 @@ Range rangeOf(hostplug::HostedPlugin& plugin, int32_t index) {
         else if (!shown.empty() && (words.empty() || words.back() != shown)) words.push_back(shown);
     }
     if (!anyNumber && words.size() >= 2 && words.size() <= 12) r.choices = words;
+    // A number shown bare, with its unit apart (a VST 2.4 label), gets the unit.
+    const std::string label = plugin.parameterUnit(index);
+    for (std::string* end : {&r.lowText, &r.highText}) {
+        const Reading shown = read(*end);
+        if (shown.numeric && shown.unit.empty() && !label.empty()) *end += " " + label;
+    }
     r.atZero = r.lowText;
     r.atOne = r.highText;
     r.low = read(r.lowText);
