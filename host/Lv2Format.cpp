@@ -89,6 +89,18 @@ const char* standardUnitSymbol(const std::string& uri) {
     return nullptr;
 }
 
+// The first of `required` (features) that is not among `offered`, or empty.
+template <std::size_t N>
+std::string firstNotOffered(const LilvNodes* required, const char* const (&offered)[N]) {
+    LILV_FOREACH (nodes, i, required) {
+        const char* uri = lilv_node_as_uri(lilv_nodes_get(required, i));
+        bool found = false;
+        for (const char* o : offered) found = found || (uri && std::strcmp(uri, o) == 0);
+        if (!found) return uri ? uri : "(a feature with no URI)";
+    }
+    return {};
+}
+
 // Owns a LilvNode (or nothing).
 struct Node {
     LilvNode* node = nullptr;
@@ -475,19 +487,11 @@ private:
         static const char* const kOffered[] = {LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
                                                LV2_BUF_SIZE__boundedBlockLength};
         LilvNodes* required = lilv_plugin_get_required_features(plugin_);
-        bool ok = true;
-        LILV_FOREACH (nodes, i, required) {
-            const char* uri = lilv_node_as_uri(lilv_nodes_get(required, i));
-            bool offered = false;
-            for (const char* o : kOffered) offered = offered || std::strcmp(uri, o) == 0;
-            if (!offered) {
-                error = "the plug-in requires the LV2 feature " + printable(uri) + ", which this host does not offer";
-                ok = false;
-                break;
-            }
-        }
+        const std::string missing = required ? firstNotOffered(required, kOffered) : std::string();
         if (required) lilv_nodes_free(required);
-        return ok;
+        if (missing.empty()) return true;
+        error = "the plug-in requires the LV2 feature " + printable(missing) + ", which this host does not offer";
+        return false;
     }
 
     bool readPorts(std::string& error) {
@@ -606,14 +610,8 @@ private:
             if (!lilv_ui_is_a(ui, x11.node)) continue;
             std::error_code ec;
             if (!fs::is_regular_file(pathOfUri(lilv_node_as_uri(lilv_ui_get_binary_uri(ui))), ec)) continue;
-            bool met = true;
             LilvNodes* needs = lilv_world_find_nodes(world_, lilv_ui_get_uri(ui), requiredFeature.node, nullptr);
-            LILV_FOREACH (nodes, n, needs) {
-                const char* uri = lilv_node_as_uri(lilv_nodes_get(needs, n));
-                bool offered = false;
-                for (const char* o : kOffered) offered = offered || (uri && std::strcmp(uri, o) == 0);
-                met = met && offered;
-            }
+            const bool met = !needs || firstNotOffered(needs, kOffered).empty();
             if (needs) lilv_nodes_free(needs);
             if (met) {
                 ui_ = ui;

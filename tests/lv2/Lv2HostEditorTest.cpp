@@ -5,6 +5,7 @@
 // touches and port writes that --print-params shows.
 #include <gtest/gtest.h>
 
+#include "EditorCommand.h"
 #include "HostTestSupport.h"
 
 #include <X11/Xlib.h>
@@ -117,28 +118,21 @@ bool clickWhenShown(unsigned long window, int x, int y) {
 
 TEST(Lv2HostEditor, RealClicksReachTheHostAsTouchesAndPortWrites) {
     REQUIRE_DISPLAY();
-    const std::string command =
-        hostProgram() + " editor " + kBundle + " --seconds 3 --set Rotate=90\xC2\xB0 --print-params";
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char line[512];
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    unsigned long id = 0;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(line, "editor window 0x%lx %dx%d", &id, &w, &h), 3) << line;
-    EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 600);
-    EXPECT_TRUE(clickWhenShown(id, 95, 535));  // the Mode switch's MS column
+    brisomel_test::EditorCommand editor(
+        {hostProgram(), "editor", kBundle, "--seconds", "3", "--set", "Rotate=90\xC2\xB0", "--print-params"});
+    ASSERT_TRUE(editor.opened()) << editor.firstLine();
+    EXPECT_EQ(editor.width(), 600);
+    EXPECT_EQ(editor.height(), 600);
+    EXPECT_TRUE(clickWhenShown(editor.window(), 95, 535));  // the Mode switch's MS column
     std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(clickWhenShown(id, 345, 80));  // the input convention's FuMa side
-    std::string rest;
-    while (fgets(line, sizeof line, out)) rest += line;
-    EXPECT_EQ(pclose(out), 0);
-    EXPECT_NE(rest.find("begin edit 0\nautomate 0 1\nend edit 0\n"), std::string::npos) << rest;
-    EXPECT_NE(rest.find("begin edit 10\nautomate 10 1\nend edit 10\n"), std::string::npos) << rest;
-    EXPECT_NE(rest.find("parameter 0 \"Mode\" 1 \"MS\"\n"), std::string::npos) << rest;
-    EXPECT_NE(rest.find("parameter 3 \"Rotate\" 0.75 \"90 deg\"\n"), std::string::npos) << rest;
-    EXPECT_NE(rest.find("parameter 10 \"Input Convention\" 1 \"FuMa\"\n"), std::string::npos) << rest;
+    EXPECT_TRUE(clickWhenShown(editor.window(), 345, 80));  // the input convention's FuMa side
+    const brisomel_test::ChildResult r = editor.finish();
+    ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+    EXPECT_NE(r.out.find("begin edit 0\nautomate 0 1\nend edit 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("begin edit 10\nautomate 10 1\nend edit 10\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parameter 0 \"Mode\" 1 \"MS\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parameter 3 \"Rotate\" 0.75 \"90 deg\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parameter 10 \"Input Convention\" 1 \"FuMa\"\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
