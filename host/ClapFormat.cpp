@@ -145,12 +145,14 @@ public:
         return text;
     }
     double parameterValue(int32_t i) override { return valid(i) ? normalised(i, current(i)) : 0.0; }
+    std::string parameterDisplayAt(int32_t i, double v) override {
+        std::string text;
+        if (valid(i) && v >= 0.0 && v <= 1.0) plugin_->valueText(i, plainOf(i, v), text);
+        return text;
+    }
     bool setParameter(int32_t i, double v) override {
         if (!valid(i) || !(v >= 0.0 && v <= 1.0)) return false;
-        const claphost::ParamDesc& p = plugin_->params()[i];
-        double plain = p.min + v * (p.max - p.min);
-        if (p.flags & clapwire::kStepped) plain = std::round(plain);
-        return send(i, std::min(std::max(plain, p.min), p.max));
+        return send(i, plainOf(i, v));
     }
     bool setParameterText(int32_t i, const std::string& text) override {
         double plain = 0.0;
@@ -251,6 +253,14 @@ private:
     bool ambisonicInput(clapwire::ambisonic_config_t& config) const {
         return plugin_->mainInputChannels() == 4 && !plugin_->inputPorts().empty() &&
                plugin_->inputPorts()[0].type == "ambisonic" && plugin_->inputAmbisonic(config);
+    }
+
+    // A normalised value in the parameter's own units: its range, whole steps for a stepped one.
+    double plainOf(int32_t i, double v) const {
+        const claphost::ParamDesc& p = plugin_->params()[i];
+        double plain = p.min + v * (p.max - p.min);
+        if (p.flags & clapwire::kStepped) plain = std::round(plain);
+        return std::min(std::max(plain, p.min), p.max);
     }
 
     double normalised(int32_t i, double plain) const {

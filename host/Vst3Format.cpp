@@ -86,6 +86,10 @@ public:
     std::string parameterName(int32_t index) override { return plugin_->parameter(index).title; }
     std::string parameterUnit(int32_t index) override { return plugin_->parameter(index).units; }
     std::string parameterDisplay(int32_t index) override { return plugin_->parameterDisplay(index); }
+    std::string parameterDisplayAt(int32_t index, double normalised) override {
+        bool ok = false;
+        return plugin_->parameterText(index, normalised, ok);
+    }
     double parameterValue(int32_t index) override { return plugin_->parameterValue(index); }
     bool setParameter(int32_t index, double normalised) override { return plugin_->setParameter(index, normalised); }
     // Read by the plug-in's controller (getParamValueByString) and sent to
