@@ -66,9 +66,9 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-// The symbols of the units the LV2 units specification defines, for when
-// its description is not among the bundles lilv has read (a bundle loaded
-// on its own, an LV2_PATH without the specifications).
+// The symbols of the units LV2's units extension defines, for when its
+// Turtle is not among the bundles lilv has read (a bundle loaded on its
+// own, an LV2_PATH without /usr/lib/lv2).
 struct UnitSymbol {
     const char* name;  // after LV2_UNITS_PREFIX
     const char* symbol;
@@ -433,7 +433,7 @@ private:
             return false;
         }
         if (isBundleFolder(path)) {
-            // This bundle, with the specifications it refers to.
+            // This bundle, with the LV2 extensions' descriptions lilv knows of.
             lilv_world_load_specifications(world_);
             lilv_world_load_plugin_classes(world_);
             Node bundle(lilv_new_file_uri(world_, nullptr, (path + "/").c_str()));
