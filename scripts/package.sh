@@ -86,8 +86,9 @@ control() {
   chmod 0644 "$dir/DEBIAN/control" "$dir/DEBIAN/md5sums"
 }
 
-for spec in "brisomel brisomel" "brisomel-plain plain"; do
-  set -- $spec
+# Each package with the install component it is staged from.
+for package_and_component in "brisomel brisomel" "brisomel-plain plain"; do
+  set -- $package_and_component
   package=$1 component=$2
   echo "== $package"
   stage_package "$package" "$component"

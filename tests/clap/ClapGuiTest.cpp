@@ -5,6 +5,7 @@
 
 // The test's own headers come before Xlib's, whose macros (None, Success, ...) would clash.
 #include "ClapTestSupport.h"
+#include "EditorCommand.h"
 #include "ClapX11Support.h"
 
 #include <cmath>
@@ -231,17 +232,12 @@ TEST(ClapHostEditorCommand, RealClicksReachTheHost) {
     REQUIRE_DISPLAY();
     const std::string png = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/clap-host-editor.png";
     std::remove(png.c_str());
-    const std::string command = std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_CLAP_MODULE +
-                                " --seconds 3 --set Rotate=0.75 --print-params --snapshot " + png;
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char line[512];
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    unsigned long id = 0;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(line, "editor window 0x%lx %dx%d", &id, &w, &h), 3) << line;
-    EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 600);
+    brisomel_test::EditorCommand editor({BRISOMEL_HOST_PROGRAM, "editor", BRISOMEL_CLAP_MODULE, "--seconds", "3",
+                                         "--set", "Rotate=0.75", "--print-params", "--snapshot", png});
+    ASSERT_TRUE(editor.opened()) << editor.firstLine();
+    EXPECT_EQ(editor.width(), 600);
+    EXPECT_EQ(editor.height(), 600);
+    const unsigned long id = editor.window();
     {
         HostWindow probe(1, 1);  // only for its connection
         ASSERT_TRUE(probe.ok());
@@ -251,9 +247,9 @@ TEST(ClapHostEditorCommand, RealClicksReachTheHost) {
         std::this_thread::sleep_for(100ms);
         probe.click(kFumaX, kFumaY, static_cast<Window>(id));
     }
-    std::string rest;
-    while (fgets(line, sizeof line, out)) rest += line;
-    EXPECT_EQ(pclose(out), 0);
+    const brisomel_test::ChildResult finished = editor.finish();
+    EXPECT_TRUE(finished.exited && finished.status == 0) << finished.err;
+    const std::string& rest = finished.out;
     EXPECT_NE(rest.find("begin edit 0\nautomate 0 1\nend edit 0\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("begin edit 10\nautomate 10 1\nend edit 10\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("parameter 0 \"Mode\" 1 \"MS\""), std::string::npos) << rest;
