@@ -37,7 +37,6 @@
 #include <thread>
 #include <vector>
 
-#include "CBitmap.h"
 #include "EditController.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
@@ -261,8 +260,9 @@ int measureOpens(const std::function<std::unique_ptr<Editor>()>& make) {
     }
     const double withAll = residentMB();
     for (auto& e : editors) e->close();
-    // Again and again, each time once every editor has closed (the strips
-    // are released with the last one, so each of these decodes them).
+    // Again and again, each time once every editor has closed (the VST 2.4
+    // editor's strips are released with the last one, so each of these
+    // decodes them; the newer formats' editor reads no images).
     std::vector<double> reopened;
     for (int i = 0; i < kReopens; ++i) {
         double ms = 0;
@@ -281,13 +281,11 @@ std::string modulePath(const std::string& which) {
 
 int openChild(const std::string& kind) {
     if (kind == "plugin-offscreen") {
-        VSTGUI::setResourceDirectory(BRISOMEL_BENCH_IMAGES_DIR);
         return measureOpens([] { return std::make_unique<PluginEditorUnderBench>(nullptr); });
     }
     Windows windows;
     if (!windows.ok()) return 1;
     if (kind == "plugin-x11" || kind == "plugin-x11-2x") {
-        VSTGUI::setResourceDirectory(BRISOMEL_BENCH_IMAGES_DIR);
         const double scale = kind == "plugin-x11-2x" ? 2.0 : 1.0;
         return measureOpens([&] { return std::make_unique<PluginEditorUnderBench>(&windows, scale); });
     }
@@ -340,7 +338,6 @@ int followChild(const std::string& which, double seconds) {
     Windows windows;
     if (!windows.ok()) return 1;
     if (which == "plugin" || which == "plugin-2x") {
-        VSTGUI::setResourceDirectory(BRISOMEL_BENCH_IMAGES_DIR);
         PluginEditorUnderBench editor(&windows, which == "plugin-2x" ? 2.0 : 1.0);
         return follow(editor, [&](float value) { editor.controller().set(brisomel::kRotate, value); }, seconds);
     }
@@ -478,9 +475,9 @@ int main(int argc, char** argv) {
         std::printf("  [%s] later opens <= 10 ms, %s: %.2f ms\n", row.r[1] <= 10 ? "met" : "MISSED", row.label, row.r[1]);
         std::printf("  [%s] each further open editor <= 2 MB, %s: %.2f MB\n", row.r[3] <= 2 ? "met" : "MISSED",
                     row.label, row.r[3]);
-        // The strips are shared only while an editor shows them (tests pin
-        // their release with the last), so an open after that decodes them
-        // again: a later open too.
+        // The VST 2.4 strips are shared only while an editor shows them
+        // (tests pin their release with the last), so an open after that
+        // decodes them again: a later open too.
         std::printf("  [%s] opens once the last editor has closed <= 10 ms, %s: %.2f ms\n",
                     row.r[2] <= 10 ? "met" : "MISSED", row.label, row.r[2]);
     }
