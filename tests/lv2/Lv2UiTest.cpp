@@ -9,6 +9,7 @@
 #include <lv2/urid/urid.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Lv2TestSupport.h"
 #include "Lv2X11Support.h"
 #include "PluginEditor.h"
+#include "ScaleSourceCases.h"
 
 namespace {
 
@@ -93,8 +95,10 @@ protected:
         }
     }
 
-    // Instantiates the UI with the features a full host offers.
-    LV2UI_Handle open(const UiModule& module, const std::string& bundle, float scale, LV2UI_Widget& widget) {
+    // Instantiates the UI with the features a full host offers, in `into`
+    // (the fixture's window when 0); a scale of 0 is left out of the options.
+    LV2UI_Handle open(const UiModule& module, const std::string& bundle, float scale, LV2UI_Widget& widget,
+                      xcb_window_t into = 0) {
         map = {&host, Host::map};
         resize = {&host, Host::resize};
         touch = {&host, Host::touch};
@@ -102,7 +106,8 @@ protected:
         options[0] = {LV2_OPTIONS_INSTANCE, 0, Host::map(&host, LV2_UI__scaleFactor), sizeof(float),
                       Host::map(&host, LV2_ATOM__Float), &scaleFactor};
         options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-        features[0] = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))};
+        if (!(scale > 0)) options[0] = options[1];
+        features[0] = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(into ? into : parent))};
         features[1] = {LV2_URID__map, &map};
         features[2] = {LV2_UI__resize, &resize};
         features[3] = {LV2_UI__touch, &touch};
@@ -189,6 +194,43 @@ TEST_F(Lv2Ui, OpensAtTheHostsScaleAndFollowsItsValues) {
     const std::vector<std::pair<uint32_t, bool>> gesture = {{kConventionPort, true}, {kConventionPort, false}};
     EXPECT_EQ(host.touches, gesture);
     module.descriptor->cleanup(ui);
+}
+
+// The scale the UI opens at: the host's ui:scaleFactor over GDK_SCALE over
+// the X server's Xft.dpi (jalv gives no scale factor), on an X server of the
+// test's own; the size told to the host and the window's agree.
+TEST_F(Lv2Ui, TheHostsScaleFactorWinsOverGdkScaleOverXftDpi) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    UiModule module(BRISOMEL_LV2_UI_MODULE);
+    ASSERT_NE(module.descriptor, nullptr);
+    for (const auto& c : brisomel_test::kScaleSourceCases) {
+        brisomel_test::ScaleSourceDesktop desktop(server, c);
+        ASSERT_TRUE(desktop.ok()) << c.what;
+        Display own;
+        ASSERT_TRUE(own.ok());
+        xcb_connection_t* xc = own.connection();
+        const xcb_window_t window = xcb_generate_id(xc);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xc)).data;
+        xcb_create_window(xc, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1300, 1300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(xc, window);
+        xcb_flush(xc);
+        host = Host{};
+        LV2UI_Widget widget = nullptr;
+        LV2UI_Handle ui = open(module, kBundle, static_cast<float>(c.hostScale), widget, window);
+        ASSERT_NE(ui, nullptr) << c.what;
+        const int size = static_cast<int>(std::lround(600 * c.expected));
+        EXPECT_EQ(host.width, size) << c.what;
+        EXPECT_EQ(host.height, size) << c.what;
+        int w = 0, h = 0;
+        ASSERT_TRUE(own.size(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(widget)), w, h));
+        EXPECT_EQ(w, size) << c.what;
+        EXPECT_EQ(h, size) << c.what;
+        module.descriptor->cleanup(ui);
+        xcb_destroy_window(xc, window);
+        xcb_flush(xc);
+    }
 }
 
 TEST_F(Lv2Ui, NeedsTheHostsWindow) {
