@@ -49,7 +49,7 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     for (uint32_t v : p) white += v == 0xFFFFFFu;
     EXPECT_GT(white, 600 * 600 / 3);
     EXPECT_LT(white, 600 * 600 - 20000);
-    // The film strips were found in the bundle: the Rotate knob is shaded art
+    // The knobs are drawn: the Rotate knob is shaded art
     // of many colours, not a blank square.
     std::set<uint32_t> knob;
     for (int y = 52; y < 108; ++y)

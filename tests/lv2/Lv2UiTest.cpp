@@ -1,14 +1,15 @@
 // The UI module loaded as an LV2 host loads it, inside a real X window of the
 // test's: the host's scale factor, resize and touch features, values the host
 // sends through port_event (shown at the next idle call, never written back),
-// a real click written to the control port in real units, and a bundle
-// without its images.
+// a real click written to the control port in real units, which scale it
+// opens at, and a copy of the bundle elsewhere, which carries no images.
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <chrono>
+#include <set>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -246,12 +247,15 @@ TEST_F(Lv2Ui, NeedsTheHostsWindow) {
               nullptr);
 }
 
-// Without its images the editor still opens, and still edits.
-TEST_F(Lv2Ui, OpensInABundleWithoutImages) {
+// A copy of the bundle elsewhere holds no image (the UI draws its knobs and
+// switches itself) and opens a complete editor: the knobs are shaded art of
+// many colours.
+TEST_F(Lv2Ui, ACopyOfTheBundleHoldsNoImagesAndDrawsItsKnobs) {
     usage::ScratchDir dir("brisomel-lv2-noimages");
     const fs::path copy = dir / "Brisomel.lv2";
     fs::copy(fs::path(kBundle), copy, fs::copy_options::recursive);
-    fs::remove_all(copy / "Contents" / "Resources");
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
     UiModule module((copy / "Contents" / "x86_64-linux" / "Brisomel_ui.so").string());
     ASSERT_NE(module.descriptor, nullptr);
     LV2UI_Widget widget = nullptr;
@@ -262,6 +266,10 @@ TEST_F(Lv2Ui, OpensInABundleWithoutImages) {
     usage::Picture picture;
     ASSERT_TRUE(x.snapshot(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(widget)), picture));
     EXPECT_GT(usage::distinctColours(picture), 10u) << "the panels' texts and the response view";
+    std::set<uint32_t> knob;
+    for (int y = 52; y < 108; ++y)
+        for (int xx = 52; xx < 108; ++xx) knob.insert(picture.at(xx, y) & 0xFFFFFFu);
+    EXPECT_GT(knob.size(), 50u) << "the Rotate knob";
     module.descriptor->cleanup(ui);
 }
 
