@@ -18,6 +18,8 @@ class CBitmap;
 
 class CDrawContext {
 public:
+    // Draws on a cairo context (the frame's image, a strip being drawn);
+    // views reach it only through the calls below.
     explicit CDrawContext(cairo_t* cr) : cr_(cr) {}
 
     void fillRect(const CRect& rect, const CColor& color);
@@ -69,8 +71,6 @@ public:
     // and its measure in the current coordinates.
     CTextExtents getTextExtents(const std::string& text, const CFontDesc& font);
     void drawText(const std::string& text, const CPoint& origin, const CFontDesc& font, const CColorF& color);
-
-    cairo_t* getCairo() const { return cr_; }
 
 private:
     cairo_t* cr_;

@@ -49,6 +49,14 @@ public:
     uint64_t valueReads = 0;
 };
 
+// The committed pictures of the editor at the defaults (reference/), by scale.
+struct ReferencePicture {
+    double scale;
+    const char* file;
+};
+inline constexpr ReferencePicture kReferencePictures[] = {
+    {1.0, "plugin-editor-default.png"}, {1.5, "plugin-editor-scale1.5.png"}, {2.0, "plugin-editor-scale2.png"}};
+
 // A PluginEditor over a recording controller.
 class PluginEditorUnderTest {
 public:

@@ -72,11 +72,7 @@ size_t pointOf(double azimuth) {
 }  // namespace
 
 TEST(PluginEditor, PicturesAtOneOneAndAHalfAndTwoMatchTheReferences) {
-    const struct {
-        double scale;
-        const char* picture;
-    } cases[] = {{1.0, "plugin-editor-default.png"}, {1.5, "plugin-editor-scale1.5.png"}, {2.0, "plugin-editor-scale2.png"}};
-    for (const auto& c : cases) {
+    for (const editortest::ReferencePicture& c : editortest::kReferencePictures) {
         PluginEditorUnderTest t;
         t.editor.setScale(c.scale);
         const int size = static_cast<int>(600 * c.scale);
@@ -85,9 +81,9 @@ TEST(PluginEditor, PicturesAtOneOneAndAHalfAndTwoMatchTheReferences) {
         ASSERT_TRUE(t.editor.openOffscreen());
         EXPECT_EQ(t.frame()->getWidth(), size);
         EXPECT_EQ(t.frame()->getHeight(), size);
-        ASSERT_TRUE(t.editor.writePNG(kOutput + "/" + c.picture));
-        EXPECT_EQ(differingPixels(t.frame()->getSurface(), std::string(BRISOMEL_REFERENCE_DIR "/") + c.picture), 0)
-            << kOutput << "/" << c.picture;
+        ASSERT_TRUE(t.editor.writePNG(kOutput + "/" + c.file));
+        EXPECT_EQ(differingPixels(t.frame()->getSurface(), std::string(BRISOMEL_REFERENCE_DIR "/") + c.file), 0)
+            << kOutput << "/" << c.file;
         EXPECT_TRUE(t.controller.calls.empty());
     }
 }

@@ -173,11 +173,7 @@ TEST(PluginEditorInWindow, PicturesAtOneOneAndAHalfAndTwoMatchTheReferencesOnThe
     brisomel_test::PrivateXServer server(1280, 1280);
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     brisomel_test::ScopedEnv display("DISPLAY", server.display().c_str());
-    const struct {
-        double scale;
-        const char* picture;
-    } cases[] = {{1.0, "plugin-editor-default.png"}, {1.5, "plugin-editor-scale1.5.png"}, {2.0, "plugin-editor-scale2.png"}};
-    for (const auto& c : cases) {
+    for (const editortest::ReferencePicture& c : editortest::kReferencePictures) {
         PluginEditorUnderTest t;
         t.editor.setScale(c.scale);
         const int size = t.editor.width();
@@ -193,7 +189,7 @@ TEST(PluginEditorInWindow, PicturesAtOneOneAndAHalfAndTwoMatchTheReferencesOnThe
         ASSERT_EQ(width, size);
         ASSERT_EQ(height, size);
         cairo_surface_t* reference =
-            cairo_image_surface_create_from_png((std::string(BRISOMEL_REFERENCE_DIR) + "/" + c.picture).c_str());
+            cairo_image_surface_create_from_png((std::string(BRISOMEL_REFERENCE_DIR) + "/" + c.file).c_str());
         ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
         ASSERT_EQ(cairo_image_surface_get_width(reference), size);
         auto differing = [&](const std::vector<uint32_t>& shown) {
@@ -215,14 +211,14 @@ TEST(PluginEditorInWindow, PicturesAtOneOneAndAHalfAndTwoMatchTheReferencesOnThe
                 return differing(shown) == 0;
             },
             [&] { t.editor.idle(); }))
-            << c.picture << ": " << differing(shown) << " pixels differ";
+            << c.file << ": " << differing(shown) << " pixels differ";
         // What the window showed, kept for a look.
         cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
         for (int y = 0; y < size && shown.size() == static_cast<size_t>(size) * static_cast<size_t>(size); ++y)
             std::memcpy(cairo_image_surface_get_data(kept) + y * cairo_image_surface_get_stride(kept),
                         &shown[static_cast<size_t>(y) * static_cast<size_t>(size)], static_cast<size_t>(size) * 4);
         cairo_surface_mark_dirty(kept);
-        cairo_surface_write_to_png(kept, (std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/window-" + c.picture).c_str());
+        cairo_surface_write_to_png(kept, (std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/window-" + c.file).c_str());
         cairo_surface_destroy(kept);
         cairo_surface_destroy(reference);
         t.editor.close();

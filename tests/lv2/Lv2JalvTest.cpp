@@ -137,6 +137,8 @@ struct JalvCase {
     double scale;          // the editor's scale in jalv's window
 };
 
+void PrintTo(const JalvCase& c, std::ostream* os) { *os << (c.gdkScale ? "GDK_SCALE=" : "no GDK_SCALE") << (c.gdkScale ? c.gdkScale : ""); }
+
 class Lv2Jalv : public ::testing::TestWithParam<JalvCase> {};
 
 TEST_P(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
