@@ -1,7 +1,8 @@
 # The editor, format-neutral: the panels and their traffic with an
-# EditController (every format), and PluginEditor with its response view for
-# the LV2, CLAP and VST 3 builds.  Format modules link these libraries.
-add_library(brisomel_editor STATIC ${CMAKE_CURRENT_LIST_DIR}/EditorPanels.cpp)
+# EditController and the controls' art (every format, and the program that
+# draws the VST 2.4 strips), and PluginEditor with its response view for the
+# LV2, CLAP and VST 3 builds.  Format modules link these libraries.
+add_library(brisomel_editor STATIC ${CMAKE_CURRENT_LIST_DIR}/EditorPanels.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlArt.cpp)
 target_include_directories(brisomel_editor PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(brisomel_editor PUBLIC vstgui brisomel_engine)
 set_target_properties(brisomel_editor PROPERTIES

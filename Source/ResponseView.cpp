@@ -2,8 +2,6 @@
 // through the core's own chain; the view draws the two outputs' levels.
 #include "ResponseView.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,10 +20,6 @@ constexpr double kTurn = 360;  // degrees in a full turn
 
 double radiansOf(double degrees) { return degrees / 180.0 * kPi; }
 
-void setColor(cairo_t* cr, const CColor& c, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha * c.alpha / 255.0);
-}
-
 Decoder decoderFor(const ResponseSettings& s) {
     Decoder d{};
     d.Mode = static_cast<int>(s.value[kMode]);
@@ -41,14 +35,12 @@ Decoder decoderFor(const ResponseSettings& s) {
     return d;
 }
 
-void showText(cairo_t* cr, const char* text, double x, double y, double alignX, double size, const CColor& color) {
-    cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e{};
-    cairo_text_extents(cr, text, &e);
-    setColor(cr, color);
-    cairo_move_to(cr, x - alignX * e.x_advance, y);
-    cairo_show_text(cr, text);
+// A text from its baseline at x moved left by alignX (0 .. 1) of its advance.
+void showText(CDrawContext& context, const char* text, double x, double y, double alignX, double size,
+              const CColor& color) {
+    const CFontDesc font("Arial", size);
+    const CTextExtents e = context.getTextExtents(text, font);
+    context.drawText(text, CPoint(x - alignX * e.xAdvance, y), font, color);
 }
 
 }  // namespace
@@ -139,108 +131,87 @@ CPoint ResponseView::pointAt(double azimuthDegrees, double db) const {
 
 void ResponseView::draw(CDrawContext* context) {
     dirty_ = false;
-    cairo_t* cr = context->getCairo();
+    CDrawContext& dc = *context;
     const CPoint c = centre();
     const double R = radius();
     if (!(R > 0)) return;
-    cairo_save(cr);
     const CColor grid(206, 210, 216, 255), text(110, 116, 124, 255), rim(150, 156, 164, 255);
+    const CLineStyle thin(1.0);
 
     // Rings every 6 dB from the outer ring down to the floor, and spokes every 30°.
-    cairo_set_line_width(cr, 1.0);
     for (double db = topDb_; db > kFloorDb + 1e-9; db -= kRingDb) {
         const double r = pointAt(0, db).y;
-        cairo_new_path(cr);
-        cairo_arc(cr, c.x, c.y, c.y - r, 0, 2 * kPi);
-        setColor(cr, db == topDb_ ? rim : grid);
-        cairo_stroke(cr);
+        dc.strokePath(CGraphicsPath().addArc(c, c.y - r, 0, 2 * kPi), db == topDb_ ? rim : grid, thin);
     }
-    for (int a = 0; a < 360; a += 30) {
-        const CPoint end = pointAt(a, topDb_);
-        cairo_move_to(cr, c.x, c.y);
-        cairo_line_to(cr, end.x, end.y);
-    }
-    setColor(cr, grid);
-    cairo_stroke(cr);
+    CGraphicsPath spokes;
+    for (int a = 0; a < 360; a += 30) spokes.moveTo(c).lineTo(pointAt(a, topDb_));
+    dc.strokePath(spokes, grid, thin);
     // Ring levels along the spoke at -150° (lower right), clear of the curves' usual lobes.
     char label[32];
     for (double db = topDb_; db > kFloorDb + 1e-9; db -= kRingDb) {
         const CPoint p = pointAt(-150, db);
         std::snprintf(label, sizeof label, db == topDb_ ? "%+.0f dB" : "%+.0f", db);
         if (db == 0) std::snprintf(label, sizeof label, db == topDb_ ? "0 dB" : "0");
-        showText(cr, label, p.x + 3, p.y + 10, 0.0, 8.5, text);
+        showText(dc, label, p.x + 3, p.y + 10, 0.0, 8.5, text);
     }
 
     // The directions: front at the top, the sides, the back.
     const CColor strong(60, 66, 74, 255);
-    showText(cr, "0° front", c.x, c.y - R - 16, 0.5, 10, strong);
-    showText(cr, "180° back", c.x, c.y + R + 23, 0.5, 10, text);
-    showText(cr, "L 90°", c.x - R - 15, c.y + 4, 1.0, 10, strong);
-    showText(cr, "-90° R", c.x + R + 15, c.y + 4, 0.0, 10, strong);
+    showText(dc, "0° front", c.x, c.y - R - 16, 0.5, 10, strong);
+    showText(dc, "180° back", c.x, c.y + R + 23, 0.5, 10, text);
+    showText(dc, "L 90°", c.x - R - 15, c.y + 4, 1.0, 10, strong);
+    showText(dc, "-90° R", c.x + R + 15, c.y + 4, 0.0, 10, strong);
 
     // Where the recording's front points now.
     if (curves_.frontOnPlane) {
         const double a = curves_.frontAzimuth;
         const CPoint tip = pointAt(a, topDb_);
         const double ux = (tip.x - c.x) / R, uy = (tip.y - c.y) / R;  // outwards
-        const double dashes[] = {4.0, 3.0};
-        cairo_set_dash(cr, dashes, 2, 0);
-        cairo_move_to(cr, c.x, c.y);
-        cairo_line_to(cr, tip.x, tip.y);
-        setColor(cr, kFrontColor, 0.8);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
+        CLineStyle dashed(1.0);
+        dashed.dashes = {4.0, 3.0};
+        dc.strokePath(CGraphicsPath().moveTo(c).lineTo(tip), CColorF(kFrontColor, 0.8), dashed);
         // A triangle on the rim pointing inwards.
         const double px = -uy, py = ux;
-        cairo_move_to(cr, tip.x - 2 * ux, tip.y - 2 * uy);
-        cairo_line_to(cr, tip.x + 10 * ux + 6 * px, tip.y + 10 * uy + 6 * py);
-        cairo_line_to(cr, tip.x + 10 * ux - 6 * px, tip.y + 10 * uy - 6 * py);
-        cairo_close_path(cr);
-        setColor(cr, kFrontColor);
-        cairo_fill(cr);
+        CGraphicsPath triangle;
+        triangle.moveTo(CPoint(tip.x - 2 * ux, tip.y - 2 * uy))
+            .lineTo(CPoint(tip.x + 10 * ux + 6 * px, tip.y + 10 * uy + 6 * py))
+            .lineTo(CPoint(tip.x + 10 * ux - 6 * px, tip.y + 10 * uy - 6 * py))
+            .closeSubpath();
+        dc.fillPath(triangle, kFrontColor);
     }
 
     // The two curves: the level at L and at R for each direction.
-    cairo_set_line_width(cr, 2.0);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const CLineStyle curve(2.0, CLineCap::Butt, CLineJoin::Round);
     for (int side = 0; side < 2; ++side) {
         const std::vector<double>& values = side == 0 ? curves_.left : curves_.right;
-        cairo_new_path(cr);
+        CGraphicsPath path;
         for (size_t i = 0; i < values.size(); ++i) {
             const CPoint p = pointAt(curves_.azimuth[i], levelDb(values[i]));
             if (i == 0)
-                cairo_move_to(cr, p.x, p.y);
+                path.moveTo(p);
             else
-                cairo_line_to(cr, p.x, p.y);
+                path.lineTo(p);
         }
-        cairo_close_path(cr);
-        setColor(cr, side == 0 ? kLeftColor : kRightColor, 0.95);
-        cairo_stroke(cr);
+        path.closeSubpath();
+        dc.strokePath(path, CColorF(side == 0 ? kLeftColor : kRightColor, 0.95), curve);
     }
 
     // Legend and title in the upper left corner.
     const double x = size_.left + 4, y = size_.top + 14;
-    showText(cr, "Horizontal response", x, y, 0.0, 11, kFrontColor);
-    cairo_set_line_width(cr, 2.0);
+    showText(dc, "Horizontal response", x, y, 0.0, 11, kFrontColor);
     for (int side = 0; side < 2; ++side) {
         const double ly = y + 16 + 14 * side;
-        cairo_move_to(cr, x, ly - 3.5);
-        cairo_line_to(cr, x + 18, ly - 3.5);
-        setColor(cr, side == 0 ? kLeftColor : kRightColor);
-        cairo_stroke(cr);
-        showText(cr, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5, strong);
+        dc.strokePath(CGraphicsPath().moveTo(CPoint(x, ly - 3.5)).lineTo(CPoint(x + 18, ly - 3.5)),
+                      side == 0 ? kLeftColor : kRightColor, curve);
+        showText(dc, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5, strong);
     }
     if (curves_.frontOnPlane) {
         const double ly = y + 44;
-        cairo_move_to(cr, x + 9, ly - 8);
-        cairo_line_to(cr, x + 14, ly);
-        cairo_line_to(cr, x + 4, ly);
-        cairo_close_path(cr);
-        setColor(cr, kFrontColor);
-        cairo_fill(cr);
-        showText(cr, "the recording's front, turned", x + 24, ly, 0.0, 9.5, strong);
+        CGraphicsPath mark;
+        mark.moveTo(CPoint(x + 9, ly - 8)).lineTo(CPoint(x + 14, ly)).lineTo(CPoint(x + 4, ly)).closeSubpath();
+        dc.fillPath(mark, kFrontColor);
+        showText(dc, "the recording's front, turned", x + 24, ly, 0.0, 9.5, strong);
     }
-    cairo_restore(cr);
 }
 
 }  // namespace brisomel

@@ -830,7 +830,7 @@ bool Vst3Plugin::hasEditor() {
 
 void Vst3Plugin::setEditorScale(double scale) {
     editorScale_ = scale;
-    if (!view_) return;
+    if (!view_ || !(scale > 0)) return;
     if (void* support = query(view_, iid::kContentScale)) {
         table<ContentScaleTable>(support)->setContentScaleFactor(support, float(scale));
         releaseObject(support);
@@ -851,7 +851,7 @@ bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
         releaseObject(view_);
         return false;
     }
-    if (void* scale = query(view_, iid::kContentScale)) {
+    if (void* scale = editorScale_ > 0 ? query(view_, iid::kContentScale) : nullptr) {
         table<ContentScaleTable>(scale)->setContentScaleFactor(scale, float(editorScale_));
         releaseObject(scale);
     }

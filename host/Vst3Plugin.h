@@ -134,7 +134,8 @@ public:
 
     // ---- editor (X11 embedding)
     bool hasEditor();
-    // Told to the view before attaching, and at once to an open view.
+    // Told to the view before attaching, and at once to an open view; 0
+    // tells the view no scale at all.
     void setEditorScale(double scale);
     int32_t editorResizeRequests() const;  // resizeView calls the view made on the frame
     bool openEditor(unsigned long parent, std::string& error);

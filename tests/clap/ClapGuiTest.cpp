@@ -7,6 +7,7 @@
 #include "ClapTestSupport.h"
 #include "EditorCommand.h"
 #include "ClapX11Support.h"
+#include "ScaleSourceCases.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,7 +50,7 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     for (uint32_t v : p) white += v == 0xFFFFFFu;
     EXPECT_GT(white, 600 * 600 / 3);
     EXPECT_LT(white, 600 * 600 - 20000);
-    // The film strips were found in the bundle: the Rotate knob is shaded art
+    // The knobs are drawn: the Rotate knob is shaded art
     // of many colours, not a blank square.
     std::set<uint32_t> knob;
     for (int y = 52; y < 108; ++y)
@@ -130,6 +131,41 @@ TEST(ClapGui, ANewScaleWhileOpenAsksTheHostToResize) {
     EXPECT_FALSE(plugin->setGuiScale(std::nan("")));
     ASSERT_TRUE(plugin->guiSize(w, h));
     EXPECT_EQ(w, 1200u);
+}
+
+// The scale the GUI opens at: the host's set_scale (before the window, or
+// after it for the host's 1) over GDK_SCALE over the X server's Xft.dpi, on
+// an X server of the test's own; the size it reports and its window agree.
+TEST(ClapGui, TheHostsScaleWinsOverGdkScaleOverXftDpi) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    for (const auto& c : brisomel_test::kScaleSourceCases) {
+        brisomel_test::ScaleSourceDesktop desktop(server, c);
+        ASSERT_TRUE(desktop.ok()) << c.what;
+        const int size = static_cast<int>(std::lround(600 * c.expected));
+        HostWindow host(size, size);
+        ASSERT_TRUE(host.ok()) << c.what;
+        auto plugin = loadModule();
+        ASSERT_TRUE(plugin);
+        std::string error;
+        // A host that tells 1 says so with set_scale; openGui leaves 1 unsaid.
+        ASSERT_TRUE(plugin->openGui(host.window(), c.hostScale > 0 ? c.hostScale : 1.0, error)) << error;
+        if (c.hostScale == 1.0) {
+            ASSERT_TRUE(plugin->setGuiScale(1.0)) << c.what;
+        }
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(plugin->guiSize(w, h));
+        EXPECT_EQ(w, static_cast<uint32_t>(size)) << c.what;
+        EXPECT_EQ(h, static_cast<uint32_t>(size)) << c.what;
+        XSync(host.display(), False);
+        const std::vector<Window> children = host.children(host.window());
+        ASSERT_EQ(children.size(), 1u) << c.what;
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(host.display(), children[0], &a));
+        EXPECT_EQ(a.width, size) << c.what;
+        EXPECT_EQ(a.height, size) << c.what;
+        plugin->closeGui();
+    }
 }
 
 TEST(ClapGui, AClickReachesTheHostThroughFlushWhenNotProcessing) {
