@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a session script in Ardour's headless luasession with the dummy back
 # end, in a private home (cache, config, session folders), with the test
-# player and meter of tests/ardour/scripts/ on Ardour's script path.
+# player and meter of tests/ardour/scripts/ on Ardour's script path and the
+# export preset of tests/ardour/export/ in its config folder.
 #
 #   run-luasession.sh WORKDIR SCRIPT.lua [NAME=VALUE ...]
 #
@@ -13,8 +14,9 @@
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$1"; script="$2"; shift 2
-mkdir -p "$work/cache" "$work/config/ardour7/scripts" "$work/home"
+mkdir -p "$work/cache" "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/home"
 cp "$here"/scripts/*.lua "$work/config/ardour7/scripts/"
+cp "$here"/export/*.preset "$work/config/ardour7/export/"
 for pair in "$@"; do export "$pair"; done
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 export BRISOMEL_ARDOUR_LIB="$here/ardour_test.lua"
