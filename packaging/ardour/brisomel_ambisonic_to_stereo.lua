@@ -26,17 +26,16 @@ function factory (params) return function ()
 	local title = "Ambisonic recording to stereo"
 	local decoder_name = "Brisomel Decoder"
 
-	local function tell (text)
+	local function tell (text, kind)
 		if LuaDialog then
-			LuaDialog.Message (title, text, LuaDialog.MessageType.Error, LuaDialog.ButtonType.Close):run ()
+			LuaDialog.Message (title, text, kind or LuaDialog.MessageType.Error, LuaDialog.ButtonType.Close):run ()
 		else
 			print (title .. ": " .. text)
 		end
 	end
 
 	-- The LV2 build first (it is the one for Ardour), then VST 3, then
-	-- VST 2.4.  The VST 2.4 build takes its inputs as W X Y Z with W at
-	-- 1/sqrt(2), not as ambiX.
+	-- VST 2.4.
 	local info
 	for _, kind in ipairs ({ ARDOUR.PluginType.LV2, ARDOUR.PluginType.VST3, ARDOUR.PluginType.LXVST }) do
 		for i in ARDOUR.LuaAPI.list_plugins ():iter () do
@@ -83,5 +82,10 @@ function factory (params) return function ()
 				end
 			end
 		end
+	end
+	-- The newer builds take ambiX (and FuMa at a switch); this one not.
+	if info.type == ARDOUR.PluginType.LXVST then
+		tell ("Only the VST 2.4 build of " .. decoder_name .. " is in Ardour's plug-in list, and it takes its inputs as W X Y Z with W at 1/sqrt(2), not as ambiX (W Y Z X). For an ambiX recording, install the LV2 build.",
+		      LuaDialog and LuaDialog.MessageType.Info)
 	end
 end end

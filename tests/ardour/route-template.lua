@@ -10,13 +10,15 @@
 -- with Ardour's export: the levels of its left and right must be those of
 -- the default cardioid pair at +-45 degrees (the left leading by 15.3 dB for
 -- the source at the left).  Saved, closed and loaded again, the session
--- keeps all of it.  Run with run-luasession.sh, WORK set.
+-- keeps all of it.  With PLUGIN_TYPE "none" (no build in Ardour's list) the
+-- template must add nothing and say why.  Run with run-luasession.sh, WORK
+-- set.
 local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
 local here = os.getenv ("BRISOMEL_ARDOUR_LIB"):match ("^(.*)/[^/]*$")
 local work = os.getenv ("WORK")
 local kind = ARDOUR.PluginType[os.getenv ("PLUGIN_TYPE")]
 local convention = os.getenv ("CONVENTION")
-if not kind or not convention then T.fail ("set PLUGIN_TYPE and CONVENTION") end
+if (not kind or not convention) and os.getenv ("PLUGIN_TYPE") ~= "none" then T.fail ("set PLUGIN_TYPE and CONVENTION") end
 
 -- Sources, with the pair's gains towards each: 0.5 (1 + cos (a -+ 45)).
 local sources = {
@@ -27,7 +29,7 @@ local sources = {
 local function gain_db (azimuth, microphone)
 	return 20 * math.log (0.5 * (1 + math.cos (math.rad (azimuth - microphone))), 10)
 end
-for _, s in ipairs (sources) do
+for _, s in ipairs (kind and sources or {}) do
 	s.file = work .. "/" .. s.name .. ".wav"
 	if not os.execute (string.format ("'%s/make-bformat-source.sh' '%s' %d %s", here, s.file, s.azimuth, convention)) then
 		T.fail ("cannot write " .. s.file)
@@ -49,7 +51,22 @@ T.check (path:match ("^(.*)/[^/]*$") == os.getenv ("TEMPLATE_DIR"), "the templat
 local setup = template.route_setup ()
 T.check (setup.name == "Ambisonic" and setup.how_many == 1, "route_setup names the track and adds one")
 T.check (setup.channels == nil and setup.instrument == nil, "route_setup leaves the channel count and instrument out")
+-- What the template tells the user (a message box in the GUI) it prints
+-- here, where there is no LuaDialog.
+local told = {}
+template.print = function (...) told[#told + 1] = table.concat ({ ... }, " ") print (...) end
 template.factory ({ name = setup.name, how_many = 2, insert_at = ARDOUR.PresentationInfo.max_order, group = nil }) ()
+told = table.concat (told, "\n")
+
+if not kind then
+	T.check (Session:get_routes ():size () == routes_before, "with no decoder in Ardour's list, the template adds nothing")
+	T.check (told:find ("no Brisomel Decoder", 1, true) ~= nil, "and says that the decoder is not in Ardour's list")
+	print ("DONE")
+	return
+end
+-- Only the VST 2.4 build's other input convention is worth a word.
+T.check ((told:find ("W X Y Z", 1, true) ~= nil) == (kind == ARDOUR.PluginType.LXVST),
+         "the template mentions the input convention exactly when it takes the VST 2.4 build")
 
 -- `first`: the decoder's place among the plug-ins (1 on the track with the
 -- test player before it).

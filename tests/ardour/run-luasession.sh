@@ -7,10 +7,11 @@
 #   run-luasession.sh WORKDIR SCRIPT.lua [NAME=VALUE ...]
 #
 # NAME=VALUE pairs become environment variables the script reads (os.getenv).
-# VST3_PATH / LV2_PATH are passed on as set by the caller; a VST 3 bundle
-# must have been scanned into WORKDIR/cache first (scan-vst3.sh).  The
-# script's output is printed; the status is non-zero when luasession fails,
-# times out, or the script printed a "FAIL:" line or no "DONE" line.
+# VST3_PATH, LXVST_PATH and LV2_PATH are passed on as set by the caller; a
+# VST 3 or VST 2.4 bundle must have been scanned into WORKDIR/cache first
+# (scan-vst.sh).  The script's output is printed; the status is non-zero when
+# luasession fails, times out, or the script printed a "FAIL:" line or no
+# "DONE" line.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$1"; script="$2"; shift 2
