@@ -11,13 +11,17 @@
 -- the default cardioid pair at +-45 degrees (the left leading by 15.3 dB for
 -- the source at the left).  Saved, closed and loaded again, the session
 -- keeps all of it.  With PLUGIN_TYPE "none" (no build in Ardour's list) the
--- template must add nothing and say why.  Run with run-luasession.sh, WORK
--- set.
+-- template must add nothing and say why.
+--   With GUI_SESSION (the .ardour file of a session that Ardour's GUI saved
+-- after the template was used in its Add Track dialog, from a session with
+-- no tracks) the same checks run on that session's one new track instead.
+-- Run with run-luasession.sh, WORK set.
 local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
 local here = os.getenv ("BRISOMEL_ARDOUR_LIB"):match ("^(.*)/[^/]*$")
 local work = os.getenv ("WORK")
 local kind = ARDOUR.PluginType[os.getenv ("PLUGIN_TYPE")]
 local convention = os.getenv ("CONVENTION")
+local gui_session = os.getenv ("GUI_SESSION")
 if (not kind or not convention) and os.getenv ("PLUGIN_TYPE") ~= "none" then T.fail ("set PLUGIN_TYPE and CONVENTION") end
 
 -- Sources, with the pair's gains towards each: 0.5 (1 + cos (a -+ 45)).
@@ -38,47 +42,27 @@ end
 -- The files' sine has an amplitude of 0.25: W at this level (in dB RMS).
 local w_db = 20 * math.log (0.25 / math.sqrt (2), 10)
 
-T.start_engine ()
-if not create_session (work .. "/session", "template", 48000) then T.fail ("no session") end
-local master = Session:master_out ()
-local routes_before = Session:get_routes ():size ()
-
-local template, path = T.route_template ("Ambisonic recording to stereo")
-print ("template: " .. path)
-T.check (path:match ("^(.*)/[^/]*$") == os.getenv ("TEMPLATE_DIR"), "the template is the one in " .. os.getenv ("TEMPLATE_DIR"))
--- The dialog's fields, seeded by route_setup: the name and count as given
--- (the count raised to two), added last, in no group.
-local setup = template.route_setup ()
-T.check (setup.name == "Ambisonic" and setup.how_many == 1, "route_setup names the track and adds one")
-T.check (setup.channels == nil and setup.instrument == nil, "route_setup leaves the channel count and instrument out")
--- What the template tells the user (a message box in the GUI) it prints
--- here, where there is no LuaDialog.
-local told = {}
-template.print = function (...) told[#told + 1] = table.concat ({ ... }, " ") print (...) end
-template.factory ({ name = setup.name, how_many = 2, insert_at = ARDOUR.PresentationInfo.max_order, group = nil }) ()
-told = table.concat (told, "\n")
-
-if not kind then
-	T.check (Session:get_routes ():size () == routes_before, "with no decoder in Ardour's list, the template adds nothing")
-	T.check (told:find ("no Brisomel Decoder", 1, true) ~= nil, "and says that the decoder is not in Ardour's list")
-	print ("DONE")
-	return
+-- The tracks the template made (named after the dialog's "Ambisonic").
+local function template_tracks ()
+	local list = {}
+	for track in Session:get_tracks ():iter () do
+		if track:name ():find ("^Ambisonic") then list[#list + 1] = track end
+	end
+	return list
 end
--- Only the VST 2.4 build's other input convention is worth a word.
-T.check ((told:find ("W X Y Z", 1, true) ~= nil) == (kind == ARDOUR.PluginType.LXVST),
-         "the template mentions the input convention exactly when it takes the VST 2.4 build")
 
 -- `first`: the decoder's place among the plug-ins (1 on the track with the
 -- test player before it).
 local function check_track (track, first)
 	local name = track:name ()
+	local master = Session:master_out ()
 	T.check (track:n_inputs ():n_audio () == 4, name .. " has four inputs")
 	T.check (track:n_outputs ():n_audio () == 2, name .. " has two outputs")
 	T.check (track:strict_io (), name .. " has strict I/O")
 	local decoder = track:nth_plugin (first)
 	T.check (not decoder:isnil () and decoder:name () == "Brisomel Decoder", name .. ": the decoder is the first plug-in")
-	local plugin = decoder:to_insert ():plugin (0)
-	T.check (plugin:get_info ().type == kind, name .. ": the decoder is the " .. os.getenv ("PLUGIN_TYPE") .. " build")
+	T.check (decoder:to_insert ():plugin (0):get_info ().type == kind,
+	         name .. ": the decoder is the " .. os.getenv ("PLUGIN_TYPE") .. " build")
 	T.check (decoder:input_streams ():n_audio () == 4 and decoder:output_streams ():n_audio () == 2,
 	         name .. ": the decoder runs four in, two out")
 	T.check (track:nth_plugin (first + 1):isnil (), name .. ": no other plug-in")
@@ -90,18 +74,6 @@ local function check_track (track, first)
 	end
 	T.check (not track:panner_shell ():bypassed (), name .. ": the panner is in place (not bypassed)")
 end
-
-local function template_tracks ()
-	local list = {}
-	for track in Session:get_tracks ():iter () do
-		if track:name ():find ("^Ambisonic") then list[#list + 1] = track end
-	end
-	return list
-end
-
-local tracks = template_tracks ()
-T.check (#tracks == 2 and Session:get_routes ():size () == routes_before + 2, "the template added two tracks, nothing else")
-for _, track in ipairs (tracks) do check_track (track, 0) end
 
 -- The master bus as an export writes it, the player's loop (one second)
 -- settled: the second second's level per channel.
@@ -119,19 +91,66 @@ local function check_master (player, label)
 	end
 end
 
-local player = T.add_file_player (tracks[1], T.read_wav (sources[1].file))
-check_master (player, "made")
+-- The template as the dialog runs it, in a new session.  False when it
+-- (rightly) added nothing.
+local function use_template ()
+	if not create_session (work .. "/session", "template", 48000) then T.fail ("no session") end
+	local routes_before = Session:get_routes ():size ()
+	local template, path = T.route_template ("Ambisonic recording to stereo")
+	print ("template: " .. path)
+	T.check (path:match ("^(.*)/[^/]*$") == os.getenv ("TEMPLATE_DIR"), "the template is the one in " .. os.getenv ("TEMPLATE_DIR"))
+	-- The dialog's fields, seeded by route_setup: the name and count as
+	-- given (the count raised to two), added last, in no group.
+	local setup = template.route_setup ()
+	T.check (setup.name == "Ambisonic" and setup.how_many == 1, "route_setup names the track and adds one")
+	T.check (setup.channels == nil and setup.instrument == nil, "route_setup leaves the channel count and instrument out")
+	-- What the template tells the user (a message box in the GUI) it
+	-- prints here, where there is no LuaDialog.
+	local told = {}
+	template.print = function (...) told[#told + 1] = table.concat ({ ... }, " ") print (...) end
+	template.factory ({ name = setup.name, how_many = 2, insert_at = ARDOUR.PresentationInfo.max_order, group = nil }) ()
+	told = table.concat (told, "\n")
+	if not kind then
+		T.check (Session:get_routes ():size () == routes_before, "with no decoder in Ardour's list, the template adds nothing")
+		T.check (told:find ("no Brisomel Decoder", 1, true) ~= nil, "and says that the decoder is not in Ardour's list")
+		return false
+	end
+	-- Only the VST 2.4 build's other input convention is worth a word.
+	T.check ((told:find ("W X Y Z", 1, true) ~= nil) == (kind == ARDOUR.PluginType.LXVST),
+	         "the template mentions the input convention exactly when it takes the VST 2.4 build")
+	local tracks = template_tracks ()
+	T.check (#tracks == 2 and Session:get_routes ():size () == routes_before + 2, "the template added two tracks, nothing else")
+	return true
+end
 
+T.start_engine ()
+if gui_session then
+	local folder, name = gui_session:match ("^(.*)/([^/]*)%.ardour$")
+	if not load_session (folder, name) then T.fail ("cannot load " .. gui_session) end
+	local tracks = template_tracks ()
+	-- The master and the one track; nothing else was made.
+	T.check (#tracks == 1 and Session:get_routes ():size () == 2 and tracks[1]:name () == "Ambisonic",
+	         "the session the GUI saved has the master and one track, Ambisonic")
+	check_track (tracks[1], 0)
+	check_master (T.add_file_player (tracks[1], T.read_wav (sources[1].file)), "gui")
+	print ("DONE")
+	return
+end
+
+if not use_template () then print ("DONE") return end
+local tracks = template_tracks ()
+for _, track in ipairs (tracks) do check_track (track, 0) end
+check_master (T.add_file_player (tracks[1], T.read_wav (sources[1].file)), "made")
 if Session:save_state ("", false, false, false, false, false) ~= 0 then T.fail ("the session was not saved") end
 -- Nothing of the closed session may stay referenced from here.
-master, tracks, player, template = nil, nil, nil, nil
+tracks = nil
 collectgarbage ()
 close_session ()
+
 if not load_session (work .. "/session", "template") then T.fail ("the session did not load") end
-master = Session:master_out ()
 tracks = template_tracks ()
 T.check (#tracks == 2, "the reloaded session has both tracks")
-player = T.processor (tracks[1], "Brisomel Test Player")
+local player = T.processor (tracks[1], "Brisomel Test Player")
 if not player then T.fail ("the reloaded track has no test player") end
 check_track (tracks[1], 1)
 check_track (tracks[2], 0)
