@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The route template "Ambisonic recording to stereo" in headless Ardour
-# (route-template.lua), installed as a per-user install puts it: a scratch
-# configuration of the project with BRISOMEL_USER_INSTALL=ON installs the
-# component "ardour" into the private Ardour's config folder, where Ardour
-# reads scripts.  FORMAT names the build the template must take (LV2, VST3
-# or LXVST); that build and the ones it is preferred to are visible to
+# (route-template.lua), installed as a per-user install puts it
+# (install-route-template.sh) into the private Ardour's config folder, where
+# Ardour reads scripts.  FORMAT names the build the template must take (LV2,
+# VST3 or LXVST); that build and the ones it is preferred to are visible to
 # Ardour, the others not.  FORMAT "none": no build is.
 #
 #   route-template-test.sh WORKDIR CMAKE SOURCE-DIR FORMAT LV2-FOLDER VST3-BUNDLE VST-BUNDLE
@@ -15,11 +14,7 @@ rm -rf "$work"
 mkdir -p "$work/none"
 
 echo "== per-user install of the template"
-XDG_CONFIG_HOME="$work/config" HOME="$work/home" "$cmake" -S "$source" -B "$work/user-build" \
-  -DBRISOMEL_USER_INSTALL=ON -DBRISOMEL_TESTS=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
-"$cmake" --install "$work/user-build" --component ardour || exit 1
-scripts="$work/config/ardour7/scripts"
-cmp "$source/packaging/ardour/brisomel_ambisonic_to_stereo.lua" "$scripts/brisomel_ambisonic_to_stereo.lua" || exit 1
+"$here/install-route-template.sh" "$work" "$cmake" "$source" || exit 1
 
 # Visible: the format asked for and those after it in the template's order
 # (LV2, VST 3, VST 2.4).
@@ -39,4 +34,4 @@ if [ "$format" = LXVST ]; then convention=wxyz; fi
 
 echo "== the template in Ardour (${paths[*]})"
 "$here/run-luasession.sh" "$work" "$here/route-template.lua" "${paths[@]}" WORK="$work" PLUGIN_TYPE="$format" \
-  CONVENTION="$convention" TEMPLATE_DIR="$scripts"
+  CONVENTION="$convention" TEMPLATE_DIR="$work/config/ardour7/scripts"
