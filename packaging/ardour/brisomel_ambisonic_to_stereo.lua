@@ -50,6 +50,10 @@ function factory (params) return function ()
 
 	local master = Session:master_out ()
 	local audio = ARDOUR.DataType ("audio")
+	-- After a change to a track, Ardour 7 works out the latencies again on a
+	-- thread of its own, reading the track's ports while another change may
+	-- add or remove them: give it time before the ports change.
+	local function settle () ARDOUR.LuaAPI.usleep (100000) end
 	local tracks = Session:new_audio_track (4, 2, p["group"], p["how_many"] or 1, p["name"] or "Ambisonic",
 	                                        p["insert_at"] or ARDOUR.PresentationInfo.max_order,
 	                                        ARDOUR.TrackMode.Normal, true, false)
@@ -65,6 +69,7 @@ function factory (params) return function ()
 		-- The decoder's two outputs, not four streams of which two are
 		-- silent: the panner then has a stereo signal and stereo outputs,
 		-- which at its defaults keep left left and right right.
+		settle ()
 		if not track:customize_plugin_insert (decoder, 1, ARDOUR.ChanCount (audio, 2), ARDOUR.ChanCount (audio, 4))
 		   or track:n_outputs ():n_audio () ~= 2 then
 			tell ("Ardour did not give " .. track:name () .. " two outputs after the decoder.")
@@ -73,6 +78,7 @@ function factory (params) return function ()
 		-- Left and right to the master's first two inputs, whatever the
 		-- preference for connecting new tracks says.
 		if not master:isnil () and master:n_inputs ():n_audio () >= 2 then
+			settle ()
 			for c = 0, 1 do
 				local out = track:output ():audio (c)
 				out:disconnect_all ()
