@@ -133,16 +133,19 @@ if gui_session then
 	         "the session the GUI saved has the master and one track, Ambisonic")
 	check_track (tracks[1], 0)
 	check_master (T.add_file_player (tracks[1], T.read_wav (sources[1].file)), "gui")
+	tracks = nil
+	collectgarbage ()
+	close_session ()
 	print ("DONE")
 	return
 end
 
-if not use_template () then print ("DONE") return end
+if not use_template () then close_session () print ("DONE") return end
 local tracks = template_tracks ()
 for _, track in ipairs (tracks) do check_track (track, 0) end
 check_master (T.add_file_player (tracks[1], T.read_wav (sources[1].file)), "made")
 if Session:save_state ("", false, false, false, false, false) ~= 0 then T.fail ("the session was not saved") end
--- Nothing of the closed session may stay referenced from here.
+-- Nothing of a session may stay referenced once it is closed.
 tracks = nil
 collectgarbage ()
 close_session ()
@@ -155,4 +158,7 @@ if not player then T.fail ("the reloaded track has no test player") end
 check_track (tracks[1], 1)
 check_track (tracks[2], 0)
 check_master (player, "reloaded")
+tracks, player = nil, nil
+collectgarbage ()
+close_session ()
 print ("DONE")
