@@ -1,0 +1,43 @@
+// What differs between the operating systems in the VST 3 binary interface,
+// as Windows hosts have it: COM's result codes and COM's byte order of
+// 16-byte ids.  Included by Vst3Base.h after its scalar types.
+#pragma once
+
+namespace vst3 {
+
+// "True" is 0: a C++ true returned as a tresult would read as kResultFalse.
+enum : tresult {
+    kResultOk = 0,
+    kResultTrue = 0,
+    kResultFalse = 1,
+    kNoInterface = static_cast<tresult>(0x80004002u),
+    kInvalidArgument = static_cast<tresult>(0x80070057u),
+    kNotImplemented = static_cast<tresult>(0x80004001u),
+    kInternalError = static_cast<tresult>(0x80004005u),
+    kNotInitialized = static_cast<tresult>(0x8000FFFFu),
+    kOutOfMemory = static_cast<tresult>(0x8007000Eu),
+};
+
+// A 16-byte id in COM's order (a GUID in memory): word 1 little-endian, then
+// the high and the low half of word 2, each little-endian, then words 3 and
+// 4 most significant byte first.  The same four words name the same id on
+// every system; only the bytes differ.
+struct Tuid {
+    char bytes[16];
+    const char* data() const { return bytes; }
+};
+
+constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
+    Tuid t{};
+    for (int i = 0; i < 4; ++i) t.bytes[i] = static_cast<char>(static_cast<uint8_t>(w1 >> (8 * i)));
+    t.bytes[4] = static_cast<char>(static_cast<uint8_t>(w2 >> 16));
+    t.bytes[5] = static_cast<char>(static_cast<uint8_t>(w2 >> 24));
+    t.bytes[6] = static_cast<char>(static_cast<uint8_t>(w2));
+    t.bytes[7] = static_cast<char>(static_cast<uint8_t>(w2 >> 8));
+    const uint32_t tail[2] = {w3, w4};
+    for (int i = 0; i < 8; ++i)
+        t.bytes[8 + i] = static_cast<char>(static_cast<uint8_t>(tail[i / 4] >> (24 - 8 * (i % 4))));
+    return t;
+}
+
+}  // namespace vst3
