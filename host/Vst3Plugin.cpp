@@ -455,11 +455,14 @@ public:
             std::memcpy(c.cid, ci.cid, 16);
             c.category = fieldText(ci.category, sizeof ci.category);
             c.name = fieldText(ci.name, sizeof ci.name);
+            c.cardinality = ci.cardinality;
             ClassInfo2 c2{};
             if (factory2 && table<FactoryTable>(factory2)->getClassInfo2(factory2, i, &c2) == kOk) {
                 c.subCategories = fieldText(c2.subCategories, sizeof c2.subCategories);
                 c.vendor = fieldText(c2.vendor, sizeof c2.vendor);
                 c.version = fieldText(c2.version, sizeof c2.version);
+                c.classFlags = c2.classFlags;
+                c.sdkVersion = fieldText(c2.sdkVersion, sizeof c2.sdkVersion);
             }
             classes_.push_back(c);
         }

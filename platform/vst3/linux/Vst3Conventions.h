@@ -33,4 +33,8 @@ constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
     return t;
 }
 
+// Where each byte of the four words, written out most significant first,
+// is stored in an id.
+constexpr int kTuidWrittenOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 }  // namespace vst3

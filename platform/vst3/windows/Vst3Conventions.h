@@ -40,4 +40,8 @@ constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
     return t;
 }
 
+// Where each byte of the four words, written out most significant first,
+// is stored in an id.
+constexpr int kTuidWrittenOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+
 }  // namespace vst3
