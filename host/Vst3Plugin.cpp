@@ -494,7 +494,7 @@ struct HostObjects {
 
 std::string hexId(const uint8_t* id) {
     char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02X", id[i]);
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02X", id[kIdWrittenOrder[i]]);
     return std::string(text, 32);
 }
 

@@ -23,5 +23,8 @@ constexpr Id id(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
                uint8_t(d >> 24), uint8_t(d >> 16), uint8_t(d >> 8), uint8_t(d)}};
 }
 
+// Where each byte of the 32 hex digits, as written, is stored in an id.
+constexpr int kIdWrittenOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+
 }  // namespace abi
 }  // namespace vst3host

@@ -1,8 +1,7 @@
 // A VST 3 bundle's moduleinfo.json against what the loaded module's factory
 // reports (read by the host's own loader): the same classes, in the same
 // order, with the same ids, names, categories, vendor, versions, flags and
-// cardinality.  Shared by the Linux and the Windows tests; `idText` writes a
-// class id's bytes as the system stores them in its 32 written hex digits.
+// cardinality.  Shared by the Linux and the Windows tests.
 #pragma once
 
 #include <fstream>
@@ -23,8 +22,7 @@ inline std::string joinedSubCategories(const nlohmann::json& list) {
 }
 
 inline void expectModuleInfoMatchesFactory(const std::string& jsonPath, const vst3host::Vst3Plugin& plugin,
-                                           const std::string& moduleName, const std::string& version,
-                                           std::string (*idText)(const uint8_t*)) {
+                                           const std::string& moduleName, const std::string& version) {
     std::ifstream in(jsonPath, std::ios::binary);
     ASSERT_TRUE(in) << jsonPath << " is missing";
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -44,7 +42,7 @@ inline void expectModuleInfoMatchesFactory(const std::string& jsonPath, const vs
         const nlohmann::json& entry = info["Classes"][i];
         const vst3host::ClassDescription& c = classes[i];
         SCOPED_TRACE("class " + std::to_string(i) + ", " + c.name);
-        EXPECT_EQ(entry.value("CID", ""), idText(c.cid));
+        EXPECT_EQ(entry.value("CID", ""), vst3host::hexId(c.cid));
         EXPECT_EQ(entry.value("Category", ""), c.category);
         EXPECT_EQ(entry.value("Name", ""), c.name);
         EXPECT_EQ(entry.value("Vendor", ""), c.vendor);

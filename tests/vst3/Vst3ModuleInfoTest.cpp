@@ -8,24 +8,13 @@
 
 namespace {
 
-// On Linux a class id's bytes are its written hex digits in order.
-std::string idText(const uint8_t* bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 TEST(Vst3ModuleInfo, AgreesWithTheFactoryOfTheLoadedModule) {
     std::string error;
     auto plugin = vst3host::Vst3Plugin::open(BRISOMEL_VST3_BUNDLE, error);
     ASSERT_TRUE(plugin) << error;
     ASSERT_FALSE(plugin->classes().empty());
     brisomel_test::expectModuleInfoMatchesFactory(BRISOMEL_VST3_BUNDLE "/Contents/Resources/moduleinfo.json", *plugin,
-                                                  "Brisomel", BRISOMEL_VERSION, idText);
+                                                  "Brisomel", BRISOMEL_VERSION);
 }
 
 }  // namespace
