@@ -56,6 +56,12 @@ fi
   --benchmark_color=false \
   "$@"
 
+# The Windows build's audio-path rows beside this Linux build's, under Wine
+# on the same CPU (BENCH_WINDOWS=none skips them).
+if [[ ${BENCH_WINDOWS:-} != none ]]; then
+  bench/windows/run.sh "$main"
+fi
+
 [[ ${BENCH_SYSTEM:-} == none ]] && exit 0
 
 scratch=${BENCH_SCRATCH:-}
