@@ -15,7 +15,7 @@ packages=(
   iem-plugin-suite-vst lsp-plugins-vst amb-plugins ladspa-sdk
   espeak-ng sox
   lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
-  g++-mingw-w64-x86-64-posix wine64 nsis zip
+  g++-mingw-w64-x86-64-posix wine64 nsis unzip
 )
 
 missing=()
