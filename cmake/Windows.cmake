@@ -24,3 +24,16 @@ set(BRISOMEL_INSTALL_BIN_DIR "bin")
 set(BRISOMEL_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "The Wine prefix the build and its tests use")
 set(BRISOMEL_WINE_RUN ${CMAKE_COMMAND} -E env WINEPREFIX=${BRISOMEL_WINEPREFIX} WINEDEBUG=-all ${BRISOMEL_WINE}
     CACHE INTERNAL "")
+
+# windows_plugin_module(<target> <exports.def> <output folder> <suffix>)
+#
+# A plug-in DLL: exports exactly what the .def file lists, named
+# <name><suffix> in <output folder>, every symbol resolved at link time.
+function(windows_plugin_module target exports folder suffix)
+  target_sources(${target} PRIVATE "${exports}")
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX "${suffix}"
+    LIBRARY_OUTPUT_DIRECTORY "${folder}")
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+endfunction()

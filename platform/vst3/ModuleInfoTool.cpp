@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Vst3ModuleFile.h"
+#include "HostSystem.h"
+#include "Vst3Interfaces.h"
 
 namespace {
 
@@ -175,14 +176,21 @@ int main(int argc, char** argv) {
     }
     std::string error, json;
     bool ok = false;
-    {
-        vst3::ModuleFile module;
-        if (module.open(argv[1], error)) {
-            vst3::IPluginFactory* factory = module.factory();
+    // Opened as a host opens it: the system's loader, the load entry, the
+    // factory; closed through the unload entry.
+    if (void* library = hostsys::openLibrary(argv[1], false, error)) {
+        if (hostsys::enterVst3Module(library)) {
+            using FactoryFn = vst3::IPluginFactory* (*)();
+            auto get = reinterpret_cast<FactoryFn>(hostsys::librarySymbol(library, "GetPluginFactory"));
+            vst3::IPluginFactory* factory = get ? get() : nullptr;
             if (!factory) error = "no factory";
             ok = factory && describe(factory, argv[2], argv[3], json, error);
             if (factory) factory->release();
+            hostsys::exitVst3Module(library);
+        } else {
+            error = "the module's load entry refused to start";
         }
+        hostsys::closeLibrary(library);
     }
     if (!ok) {
         std::fprintf(stderr, "vst3-moduleinfo: %s: %s\n", argv[1], error.c_str());

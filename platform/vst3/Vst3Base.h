@@ -22,6 +22,19 @@ using BusType = int32_t;
 using IoMode = int32_t;
 using UnitID = int32_t;
 
+// "True" is 0: a C++ true returned as a tresult would read as kResultFalse.
+// The other result codes are the operating system's (Vst3Conventions.h).
+constexpr tresult kResultOk = 0;
+constexpr tresult kResultTrue = 0;
+constexpr tresult kResultFalse = 1;
+
+// A 16-byte id, made from its four written words by makeTuid()
+// (Vst3Conventions.h: the byte order is the operating system's).
+struct Tuid {
+    char bytes[16];
+    const char* data() const { return bytes; }
+};
+
 }  // namespace vst3
 
 // The result codes and the byte order of ids differ between Linux and

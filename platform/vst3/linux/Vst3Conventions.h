@@ -1,30 +1,19 @@
-// What differs between the operating systems in the VST 3 binary interface,
-// as Linux (and macOS) hosts have it: the result codes and the byte order of
-// 16-byte ids.  Included by Vst3Base.h after its scalar types.
+// The VST 3 binary interface as Linux (and macOS) hosts have it where the
+// operating systems differ: the error codes and the byte order of ids.
+// Included by Vst3Base.h after its scalar types.
 #pragma once
 
 namespace vst3 {
 
-// "True" is 0: a C++ true returned as a tresult would read as kResultFalse.
-enum : tresult {
-    kResultOk = 0,
-    kResultTrue = 0,
-    kResultFalse = 1,
-    kNoInterface = -1,
-    kInvalidArgument = 2,
-    kNotImplemented = 3,
-    kInternalError = 4,
-    kNotInitialized = 5,
-    kOutOfMemory = 6,
-};
+constexpr tresult kNoInterface = -1;
+constexpr tresult kInvalidArgument = 2;
+constexpr tresult kNotImplemented = 3;
+constexpr tresult kInternalError = 4;
+constexpr tresult kNotInitialized = 5;
+constexpr tresult kOutOfMemory = 6;
 
-// A 16-byte id.  On Linux byte i is byte (i mod 4) of word i/4, most
-// significant first: the 32 hex digits in the order they are written.
-struct Tuid {
-    char bytes[16];
-    const char* data() const { return bytes; }
-};
-
+// Byte i is byte (i mod 4) of word i/4, most significant first: the 32 hex
+// digits in the order they are written.
 constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
     const uint32_t words[4] = {w1, w2, w3, w4};
     Tuid t{};

@@ -1,32 +1,20 @@
-// What differs between the operating systems in the VST 3 binary interface,
-// as Windows hosts have it: COM's result codes and COM's byte order of
-// 16-byte ids.  Included by Vst3Base.h after its scalar types.
+// The VST 3 binary interface as Windows hosts have it where the operating
+// systems differ: COM's error codes and COM's byte order of ids.  Included
+// by Vst3Base.h after its scalar types.
 #pragma once
 
 namespace vst3 {
 
-// "True" is 0: a C++ true returned as a tresult would read as kResultFalse.
-enum : tresult {
-    kResultOk = 0,
-    kResultTrue = 0,
-    kResultFalse = 1,
-    kNoInterface = static_cast<tresult>(0x80004002u),
-    kInvalidArgument = static_cast<tresult>(0x80070057u),
-    kNotImplemented = static_cast<tresult>(0x80004001u),
-    kInternalError = static_cast<tresult>(0x80004005u),
-    kNotInitialized = static_cast<tresult>(0x8000FFFFu),
-    kOutOfMemory = static_cast<tresult>(0x8007000Eu),
-};
+constexpr tresult kNoInterface = static_cast<tresult>(0x80004002u);
+constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
+constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001u);
+constexpr tresult kInternalError = static_cast<tresult>(0x80004005u);
+constexpr tresult kNotInitialized = static_cast<tresult>(0x8000FFFFu);
+constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000Eu);
 
-// A 16-byte id in COM's order (a GUID in memory): word 1 little-endian, then
-// the high and the low half of word 2, each little-endian, then words 3 and
-// 4 most significant byte first.  The same four words name the same id on
-// every system; only the bytes differ.
-struct Tuid {
-    char bytes[16];
-    const char* data() const { return bytes; }
-};
-
+// A GUID in memory: word 1 little-endian, then the high and the low half of
+// word 2, each little-endian, then words 3 and 4 most significant byte
+// first.  The same four words name the same id on every system.
 constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
     Tuid t{};
     for (int i = 0; i < 4; ++i) t.bytes[i] = static_cast<char>(static_cast<uint8_t>(w1 >> (8 * i)));
