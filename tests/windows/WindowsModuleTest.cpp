@@ -144,6 +144,48 @@ TEST(WindowsModules, EachExportsOnlyItsEntriesAndImportsOnlyWhatWindowsHas) {
     }
 }
 
+// ---------------------------------------------------------------- identity
+
+struct Identity {
+    std::string path;
+    const char* format;
+    const char* name;
+    int32_t inputs, outputs, parameters;
+    std::vector<std::pair<std::string, std::string>> facts;  // of inspect's details
+};
+
+TEST(WindowsModules, EachNamesItselfAsItDoesOnLinux) {
+    const Identity identities[] = {
+        {kVst2, "VST 2.4", "Brisomel Decoder", 6, 6, 10,
+         {{"unique id", "'Zxqt' 0x5a787174"}, {"vendor version", "1000"}, {"category", "1 effect"}}},
+        {kPlain, "VST 2.4", "Brisomel", 6, 6, 5, {{"unique id", "'gfrd' 0x67667264"}}},
+        {kClap, "CLAP", "Brisomel Decoder", 4, 2, 11,
+         {{"id", "com.tessaly.brisomel"}, {"version", BRISOMEL_VERSION}, {"features", "audio-effect ambisonic stereo"}}},
+        {kVst3Bundle, "VST 3", "Brisomel Decoder", 4, 2, 11,
+         {{"class id", "C9A5FE3EB9FC16904CA0550FCA0F1CBF"}, {"subcategories", "Fx|Spatial|Ambisonics"},
+          {"version", BRISOMEL_VERSION}}},
+    };
+    for (const Identity& id : identities) {
+        SCOPED_TRACE(id.path);
+        std::string error;
+        auto plugin = hostplug::HostedPlugin::open(id.path, error);
+        ASSERT_TRUE(plugin) << error;
+        EXPECT_STREQ(plugin->formatName(), id.format);
+        EXPECT_EQ(plugin->name(), id.name);
+        EXPECT_EQ(plugin->vendor(), "Tessaly");
+        EXPECT_EQ(plugin->inputChannels(), id.inputs);
+        EXPECT_EQ(plugin->outputChannels(), id.outputs);
+        EXPECT_EQ(plugin->parameterCount(), id.parameters);
+        const auto details = plugin->details();
+        for (const auto& fact : id.facts) {
+            const auto found = std::find_if(details.begin(), details.end(),
+                                            [&](const auto& d) { return d.first == fact.first; });
+            ASSERT_NE(found, details.end()) << fact.first;
+            EXPECT_EQ(found->second, fact.second) << fact.first;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- no editor yet
 
 TEST(WindowsModules, NoFormatOffersAnEditor) {
