@@ -184,23 +184,33 @@ bool readSection(std::FILE* file, std::vector<Value>& values) {
     return std::fread(values.data(), sizeof(Value), count, file) == count;
 }
 
+// How many differ, and how: by one unit in the last place, or near zero
+// (below 1e-10 in size, where a sine or cosine of a multiple of 90 degrees
+// lands), where the units in the last place say little.
 template <class Bits, class Value>
 void report(const char* what, const std::vector<Value>& a, const std::vector<Value>& b) {
-    size_t differ = 0;
+    size_t differ = 0, byOneUnit = 0, nearZero = 0;
     int64_t worst = 0;
     double largest = 0.0, largestRelative = 0.0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
         if (std::memcmp(&a[i], &b[i], sizeof(Value)) == 0) continue;
         ++differ;
-        worst = std::max(worst, ulps<Bits>(a[i], b[i]));
+        const double size = std::max(std::fabs(static_cast<double>(a[i])), std::fabs(static_cast<double>(b[i])));
         const double gap = std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i]));
         largest = std::max(largest, gap);
-        const double size = std::max(std::fabs(static_cast<double>(a[i])), std::fabs(static_cast<double>(b[i])));
         if (size > 0) largestRelative = std::max(largestRelative, gap / size);
+        if (size < 1e-10) {
+            ++nearZero;
+            continue;
+        }
+        const int64_t units = ulps<Bits>(a[i], b[i]);
+        worst = std::max(worst, units);
+        if (units == 1) ++byOneUnit;
     }
-    std::printf("%-44s %9zu values, %7zu differ (%.4f%%), at most %lld units in the last place, %.3g apart (%.3g of the value)\n",
+    std::printf("%s: %zu values, %zu differ (%.4f%%): %zu by one unit in the last place, %zu near zero, "
+                "elsewhere at most %lld units; at most %.3g apart (%.3g of the value)\n",
                 what, a.size(), differ, a.empty() ? 0.0 : 100.0 * static_cast<double>(differ) / static_cast<double>(a.size()),
-                static_cast<long long>(worst), largest, largestRelative);
+                byOneUnit, nearZero, static_cast<long long>(worst), largest, largestRelative);
 }
 
 int compare(const char* pathA, const char* pathB) {
