@@ -1,7 +1,7 @@
 // The Brisomel effect: identity, the ten parameters and their texts, block
 // processing through the decoder chain and speaker-arrangement negotiation.
 #include "Brisomel.h"
-#include "GUI.h"
+#include "EditorFactory.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "EditController.h"
+#include "EditorFactory.h"
 #include "EditorPanels.h"
 #include "aeffguieditor.h"
 #include "vstgui.h"
@@ -58,6 +59,3 @@ private:
     brisomel::EditorPanels panels;
     char parameterText[64];
 };
-
-// Makes the editor for the effect; the effect's constructor registers it.
-AEffEditor* createEditor(AudioEffect* effect);

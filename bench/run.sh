@@ -79,6 +79,12 @@ if command -v valgrind >/dev/null; then
   bench/count-entries.sh "$main/bench/brisomel_format_bench" "${format_args[@]}" 3
 fi
 
+# The Windows build's audio-path rows beside this Linux build's, under Wine
+# on the same CPU (BENCH_WINDOWS=none skips them).
+if [[ ${BENCH_WINDOWS:-} != none ]]; then
+  bench/windows/run.sh "$main"
+fi
+
 [[ ${BENCH_SYSTEM:-} == none ]] && exit 0
 
 # Scanning beside the smallest plug-in of each format.

@@ -2,8 +2,7 @@
 // streams, timers and descriptors, as brisomel-host and the tests drive them.
 #include "ClapLoader.h"
 
-#include <dlfcn.h>
-#include <poll.h>
+#include "HostSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,16 +223,15 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
     p->path_ = path;
     p->offers_ = offers;
     p->mainThread_ = std::this_thread::get_id();
-    // RTLD_NODELETE: the file stays mapped after dlclose.  Plug-ins leave
-    // threads, atexit handlers and static objects behind that still point
-    // into their code (and a leak checker would lose sight of their globals).
-    p->library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    std::string why;
+    // Kept mapped after close: plug-ins leave threads, atexit handlers and
+    // static objects behind that still point into their code.
+    p->library_ = hostsys::openLibrary(path, true, why);
     if (!p->library_) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + text(why);
+        error = "cannot load " + path + ": " + why;
         return nullptr;
     }
-    p->entry_ = static_cast<const entry_t*>(dlsym(p->library_, "clap_entry"));
+    p->entry_ = static_cast<const entry_t*>(hostsys::librarySymbol(p->library_, "clap_entry"));
     if (!p->entry_) {
         error = path + " exports no clap_entry";
         return nullptr;
@@ -316,7 +314,7 @@ ClapPlugin::~ClapPlugin() {
         plugin_->destroy(plugin_);
     }
     if (entryInitialised_) entry_->deinit();
-    if (library_) dlclose(library_);
+    hostsys::closeLibrary(library_);
 }
 
 const void* ClapPlugin::extension(const char* id) const { return plugin_->get_extension(plugin_, id); }
@@ -692,25 +690,16 @@ void ClapPlugin::idle(int waitMs) {
     auto until = now + std::chrono::milliseconds(std::max(waitMs, 0));
     for (const auto& t : timers_) until = std::min(until, std::max(t.due, now));
     // The descriptors first, waiting at most until the next timer is due.
-    std::vector<pollfd> polled;
-    for (const auto& f : fds_) {
-        short events = 0;
-        if (f.flags & 1u) events |= POLLIN;
-        if (f.flags & 2u) events |= POLLOUT;
-        polled.push_back(pollfd{f.fd, events, 0});
-    }
+    std::vector<hostsys::Watch> watched;
+    for (const auto& f : fds_) watched.push_back(hostsys::Watch{f.fd, f.flags & 3u, 0});
     const int wait = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-    if (!polled.empty()) {
-        if (poll(polled.data(), polled.size(), std::max(wait, 0)) > 0 && fdExt_ && fdExt_->on_fd) {
-            for (const auto& p : polled) {
-                uint32_t flags = 0;
-                if (p.revents & POLLIN) flags |= 1u;
-                if (p.revents & POLLOUT) flags |= 2u;
-                if (p.revents & (POLLERR | POLLHUP)) flags |= 4u;
-                if (flags) {
+    if (!watched.empty()) {
+        if (hostsys::waitForDescriptors(watched, std::max(wait, 0)) > 0 && fdExt_ && fdExt_->on_fd) {
+            for (const auto& w : watched) {
+                if (w.ready) {
                     ++fdCallbacks_;
-                    fdExt_->on_fd(plugin_, p.fd, flags);
+                    fdExt_->on_fd(plugin_, w.fd, w.ready);
                 }
             }
         }

@@ -1,7 +1,7 @@
 // Loading plug-in binaries, the host callback and the typed dispatcher calls.
 #include "PluginHost.h"
 
-#include <dlfcn.h>
+#include "HostSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,14 +267,12 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     std::string bundle;
     const std::string binary = findBinary(absolute, bundle, error);
     if (binary.empty()) return nullptr;
-    dlerror();
-    // RTLD_NODELETE: the binary stays mapped after dlclose.  Plug-ins leave
-    // threads, atexit handlers and static objects behind that still point
-    // into their code (and a leak checker would lose sight of their globals).
-    void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    std::string why;
+    // Kept mapped after close: plug-ins leave threads, atexit handlers and
+    // static objects behind that still point into their code.
+    void* handle = hostsys::openLibrary(binary, true, why);
     if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load " + binary + ": " + (why ? why : "unknown dlopen failure");
+        error = "cannot load " + binary + ": " + why;
         return nullptr;
     }
     std::unique_ptr<PluginModule> module(new PluginModule);
@@ -282,7 +280,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
     module->binaryPath_ = binary;
     module->bundlePath_ = bundle;
     for (const char* name : {"VSTPluginMain", "main"}) {
-        if (void* symbol = dlsym(handle, name)) {
+        if (void* symbol = hostsys::librarySymbol(handle, name)) {
             module->entry_ = reinterpret_cast<abi::EntryProc>(symbol);
             module->entryName_ = name;
             return module;
@@ -293,7 +291,7 @@ std::unique_ptr<PluginModule> PluginModule::load(const std::string& path, std::s
 }
 
 PluginModule::~PluginModule() {
-    if (handle_) dlclose(handle_);
+    hostsys::closeLibrary(handle_);
 }
 
 // ---------------------------------------------------------------- SpeakerLayout

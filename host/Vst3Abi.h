@@ -1,4 +1,4 @@
-// The host's own reading of the VST 3 binary interface on Linux x86-64.
+// The host's own reading of the VST 3 binary interface on x86-64.
 // Deliberately independent of the plug-in side's layer: an interface here is
 // a table of C function pointers taking the object first (what the Itanium
 // C++ ABI makes of a chain of pure virtual functions), ids are byte strings,
@@ -13,21 +13,16 @@ namespace vst3host {
 namespace abi {
 
 using Result = int32_t;
-constexpr Result kOk = 0;
-constexpr Result kFalse = 1;
-constexpr Result kNoInterface = -1;
-constexpr Result kInvalidArgument = 2;
-constexpr Result kNotImplemented = 3;
 
-// An id in memory order: the 32 hex digits as written, two per byte.
-struct Id {
-    uint8_t b[16];
-};
-constexpr Id id(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    return Id{{uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a), uint8_t(b >> 24), uint8_t(b >> 16),
-               uint8_t(b >> 8), uint8_t(b), uint8_t(c >> 24), uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c),
-               uint8_t(d >> 24), uint8_t(d >> 16), uint8_t(d >> 8), uint8_t(d)}};
-}
+}  // namespace abi
+}  // namespace vst3host
+
+// The result codes and the byte order of ids, which differ between Linux
+// and Windows: each system's folder (linux/, windows/) has this header.
+#include "Vst3AbiConventions.h"
+
+namespace vst3host {
+namespace abi {
 
 namespace iid {
 constexpr Id kUnknown = id(0x00000000, 0x00000000, 0xC0000000, 0x00000046);

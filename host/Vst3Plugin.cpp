@@ -5,9 +5,7 @@
 
 #include "Vst3Abi.h"
 
-#include <dlfcn.h>
-#include <poll.h>
-#include <sys/stat.h>
+#include "HostSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -324,8 +322,8 @@ struct RunLoop : HostObject<RunLoop> {
         // Copies: a callback may unregister itself.
         const std::vector<Fd> ready = fds;
         for (const Fd& f : ready) {
-            pollfd p{f.fd, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            std::vector<hostsys::Watch> watch{hostsys::Watch{f.fd, 1u, 0}};
+            if (hostsys::waitForDescriptors(watch, 0) > 0 && (watch[0].ready & 1u)) {
                 void* h = f.handler;
                 table<EventHandlerTable>(h)->onFDIsSet(h, f.fd);
             }
@@ -374,9 +372,8 @@ public:
     ~Library() {
         releaseObject(factory_);
         if (handle_) {
-            using ExitFn = bool (*)();
-            if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(handle_, "ModuleExit"))) exitFn();
-            dlclose(handle_);
+            hostsys::exitVst3Module(handle_);
+            hostsys::closeLibrary(handle_);
         }
     }
     bool adopt(void* (*getFactory)(), std::string& error) {
@@ -398,35 +395,35 @@ public:
         if (fs::is_directory(p, ec)) {
             bundle_ = p.lexically_normal().string();
             while (!bundle_.empty() && bundle_.back() == '/') bundle_.pop_back();
-            const fs::path so = fs::path(bundle_) / "Contents" / "x86_64-linux" / (fs::path(bundle_).stem().string() + ".so");
+            const std::string name = fs::path(bundle_).stem().string() + hostsys::kVst3BinarySuffix;
+            const fs::path so = fs::path(bundle_) / "Contents" / hostsys::kVst3ArchitectureFolder / name;
             if (!fs::is_regular_file(so, ec)) {
-                error = "not a VST 3 bundle (no Contents/x86_64-linux/" + fs::path(bundle_).stem().string() + ".so): " + path;
+                error = std::string("not a VST 3 bundle (no Contents/") + hostsys::kVst3ArchitectureFolder + "/" + name +
+                        "): " + path;
                 return false;
             }
             binary_ = so.string();
         } else {
             binary_ = p.string();
             const fs::path arch = p.parent_path();
-            if (arch.filename() == "x86_64-linux" && arch.parent_path().filename() == "Contents")
+            if (arch.filename() == hostsys::kVst3ArchitectureFolder && arch.parent_path().filename() == "Contents")
                 bundle_ = arch.parent_path().parent_path().string();
         }
-        handle_ = dlopen(binary_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        handle_ = hostsys::openLibrary(binary_, false, why);
         if (!handle_) {
-            const char* why = dlerror();
-            error = std::string("cannot load ") + binary_ + ": " + (why ? why : "unknown error");
+            error = std::string("cannot load ") + binary_ + ": " + why;
             return false;
         }
-        using EntryFn = bool (*)(void*);
         using FactoryFn = void* (*)();
-        auto entry = reinterpret_cast<EntryFn>(dlsym(handle_, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<FactoryFn>(dlsym(handle_, "GetPluginFactory"));
+        auto getFactory = reinterpret_cast<FactoryFn>(hostsys::librarySymbol(handle_, "GetPluginFactory"));
         if (!getFactory) {
             error = "not a VST 3 module (no GetPluginFactory): " + binary_;
             return false;
         }
-        if (entry && !entry(handle_)) {
-            error = "the module's ModuleEntry refused to start: " + binary_;
-            dlclose(handle_);
+        if (!hostsys::enterVst3Module(handle_)) {
+            error = "the module's load entry refused to start: " + binary_;
+            hostsys::closeLibrary(handle_);
             handle_ = nullptr;
             return false;
         }
@@ -455,11 +452,14 @@ public:
             std::memcpy(c.cid, ci.cid, 16);
             c.category = fieldText(ci.category, sizeof ci.category);
             c.name = fieldText(ci.name, sizeof ci.name);
+            c.cardinality = ci.cardinality;
             ClassInfo2 c2{};
             if (factory2 && table<FactoryTable>(factory2)->getClassInfo2(factory2, i, &c2) == kOk) {
                 c.subCategories = fieldText(c2.subCategories, sizeof c2.subCategories);
                 c.vendor = fieldText(c2.vendor, sizeof c2.vendor);
                 c.version = fieldText(c2.version, sizeof c2.version);
+                c.classFlags = c2.classFlags;
+                c.sdkVersion = fieldText(c2.sdkVersion, sizeof c2.sdkVersion);
             }
             classes_.push_back(c);
         }
@@ -494,7 +494,7 @@ struct HostObjects {
 
 std::string hexId(const uint8_t* id) {
     char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02X", id[i]);
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02X", id[kIdWrittenOrder[i]]);
     return std::string(text, 32);
 }
 

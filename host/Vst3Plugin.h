@@ -29,6 +29,9 @@ struct ClassDescription {
     std::string subCategories;  // empty when the factory has no IPluginFactory2
     std::string vendor;
     std::string version;
+    int32_t cardinality = 0;
+    uint32_t classFlags = 0;  // 0 when the factory has no IPluginFactory2
+    std::string sdkVersion;   // empty then
 };
 
 struct ParameterDescription {

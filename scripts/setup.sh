@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   libcairo2-dev libpng-dev libx11-dev libxcb1-dev libxtst-dev libfontconfig-dev fonts-liberation
   libsndfile1-dev
@@ -15,6 +15,7 @@ packages=(
   iem-plugin-suite-vst lsp-plugins-vst amb-plugins ladspa-sdk
   espeak-ng sox
   lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
+  g++-mingw-w64-x86-64-posix wine64 nsis unzip
 )
 
 missing=()

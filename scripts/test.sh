@@ -25,9 +25,15 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-# A private X server for the tests labelled x11.
+# A private X server for the tests labelled x11, and a Wine prefix made
+# afresh for the Windows stage.
 xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+wine_prefix=$(mktemp -d)
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  WINEPREFIX="$wine_prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$wine_prefix"
+}
 trap cleanup EXIT
 start_xvfb() {
   for n in $(seq 90 130); do
@@ -90,6 +96,21 @@ run_ctest() {
 echo "== build and test (RelWithDebInfo, warnings as errors)"
 if stage "build" build-normal build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_ctest "tests" ctest-normal --test-dir build -j"$jobs" --timeout 300 || true
+fi
+
+echo "== Windows x86-64 (mingw-w64), tested under Wine: the core's, engine's and plug-ins' tests, the VST 3 validator, the installer and the zip"
+# The strips are drawn by the native build's program where it is there.
+build_windows() {
+  local draw=()
+  if [ -x build/resources/brisomel-draw-strips ]; then
+    draw=(-DBRISOMEL_NATIVE_DRAW_STRIPS="$root/build/resources/brisomel-draw-strips")
+  fi
+  cmake -S "$root" -B build-win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DBRISOMEL_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISOMEL_WINEPREFIX="$wine_prefix" "${draw[@]}" &&
+    cmake --build build-win -j"$jobs" && cmake --build build-win --target windows_packages
+}
+if stage "build" build-windows build_windows; then
+  WINEDEBUG=-all run_ctest "tests under Wine" ctest-windows --test-dir build-win -j"$jobs" --timeout 600 -L windows || true
 fi
 
 echo "== Debian packages: built, checked by lintian, installed where hosts look, removed"

@@ -8,7 +8,7 @@
 #include "Vst3Factory.h"
 #include "Vst3Parameters.h"
 #include "Vst3State.h"
-#include "Vst3View.h"
+#include "Vst3EditorView.h"
 
 namespace brisomel::vst3format {
 
@@ -124,7 +124,7 @@ vst3::tresult Controller::setComponentHandler(vst3::IComponentHandler* handler) 
 
 vst3::IPlugView* Controller::createView(vst3::FIDString name) {
     if (!name || std::strcmp(name, vst3::kEditorViewName) != 0) return nullptr;
-    return new View(*this);  // holds one reference, the caller's
+    return createEditorView(*this);
 }
 
 void Controller::beginEdit(int32_t index) {

@@ -35,7 +35,8 @@ vst3::FUnknown* Processor::create() { return static_cast<vst3::IComponent*>(new 
 vst3::tresult Processor::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::offerInterface<vst3::IComponent>(iid, this, obj) ||
-        vst3::offerInterface<vst3::IAudioProcessor>(iid, this, obj))
+        vst3::offerInterface<vst3::IAudioProcessor>(iid, this, obj) ||
+        vst3::offerInterface<vst3::IProcessContextRequirements>(iid, this, obj))
         return vst3::kResultOk;
     // FUnknown and IPluginBase are the object's identity: IComponent's base.
     if (vst3::sameTuid(iid, vst3::FUnknown::kIid) || vst3::sameTuid(iid, vst3::IPluginBase::kIid)) {

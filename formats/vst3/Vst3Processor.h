@@ -10,7 +10,9 @@
 
 namespace brisomel::vst3format {
 
-class Processor final : public vst3::IComponent, public vst3::IAudioProcessor {
+class Processor final : public vst3::IComponent,
+                        public vst3::IAudioProcessor,
+                        public vst3::IProcessContextRequirements {
 public:
     Processor();
     static vst3::FUnknown* create();
@@ -48,6 +50,9 @@ public:
     vst3::tresult setProcessing(vst3::TBool state) override;
     vst3::tresult process(vst3::ProcessData& data) override;
     uint32_t getTailSamples() override;
+
+    // IProcessContextRequirements: the decoder reads nothing of the context.
+    uint32_t getProcessContextRequirements() override { return 0; }
 
 private:
     ~Processor() = default;

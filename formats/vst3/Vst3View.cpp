@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "Vst3Controller.h"
+#include "Vst3EditorView.h"
 #include "Vst3Factory.h"
 
 namespace brisomel::vst3format {
+
+vst3::IPlugView* createEditorView(Controller& controller) { return new View(controller); }
 
 View::View(Controller& controller) : controller_(controller) {
     controller_.addRef();

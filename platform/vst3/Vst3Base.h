@@ -1,5 +1,5 @@
-// The VST 3 binary basics on Linux x86-64: scalar types, result codes,
-// 16-byte interface ids and FUnknown.  Written from our binary fact sheet;
+// The VST 3 binary basics on x86-64: scalar types, result codes, 16-byte
+// interface ids and FUnknown.  Written from our binary fact sheet;
 // knows nothing of any particular plug-in.
 #pragma once
 
@@ -22,34 +22,27 @@ using BusType = int32_t;
 using IoMode = int32_t;
 using UnitID = int32_t;
 
-// Result codes as Linux and macOS hosts use them.  "True" is 0: a C++ true
-// returned as a tresult would read as kResultFalse.
-enum : tresult {
-    kResultOk = 0,
-    kResultTrue = 0,
-    kResultFalse = 1,
-    kNoInterface = -1,
-    kInvalidArgument = 2,
-    kNotImplemented = 3,
-    kInternalError = 4,
-    kNotInitialized = 5,
-    kOutOfMemory = 6,
-};
+// "True" is 0: a C++ true returned as a tresult would read as kResultFalse.
+// The other result codes are the operating system's (Vst3Conventions.h).
+constexpr tresult kResultOk = 0;
+constexpr tresult kResultTrue = 0;
+constexpr tresult kResultFalse = 1;
 
-// A 16-byte id.  On Linux byte i is byte (i mod 4) of word i/4, most
-// significant first: the 32 hex digits in the order they are written.
+// A 16-byte id, made from its four written words by makeTuid()
+// (Vst3Conventions.h: the byte order is the operating system's).
 struct Tuid {
     char bytes[16];
     const char* data() const { return bytes; }
 };
 
-constexpr Tuid makeTuid(uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4) {
-    const uint32_t words[4] = {w1, w2, w3, w4};
-    Tuid t{};
-    for (int i = 0; i < 16; ++i)
-        t.bytes[i] = static_cast<char>(static_cast<uint8_t>(words[i / 4] >> (24 - 8 * (i % 4))));
-    return t;
-}
+}  // namespace vst3
+
+// The result codes and the byte order of ids differ between Linux and
+// Windows: each operating system's folder has its Vst3Conventions.h, on the
+// include path of its build.
+#include "Vst3Conventions.h"
+
+namespace vst3 {
 
 // Ids arrive as raw 16-byte blocks typed const char*, never as text.
 bool sameTuid(const char* a, const Tuid& b);

@@ -1,5 +1,7 @@
-// The three functions a Linux VST 3 host looks up in a module.  Linked into
-// each plug-in module as an object of its own; the rest stays hidden.
+// The factory every VST 3 host looks up in a module.  Linked into each
+// plug-in module as an object of its own, with the operating system's load
+// and unload entries (linux/ or windows/Vst3ModuleEntry.cpp); the rest
+// stays hidden.
 #include "Vst3Factory.h"
 
 namespace {
@@ -9,18 +11,8 @@ vst3::Factory& moduleFactory() {
 }
 }  // namespace
 
-extern "C" {
-
-__attribute__((visibility("default"))) vst3::IPluginFactory* GetPluginFactory() {
+extern "C" __attribute__((visibility("default"))) vst3::IPluginFactory* GetPluginFactory() {
     vst3::Factory& factory = moduleFactory();
     factory.addRef();  // the caller owns one reference
     return &factory;
 }
-
-// The host passes the dlopen handle of this module; nothing here needs it
-// (images are found from the module's own address).
-__attribute__((visibility("default"))) bool ModuleEntry(void*) { return true; }
-
-__attribute__((visibility("default"))) bool ModuleExit() { return true; }
-
-}  // extern "C"

@@ -228,6 +228,14 @@ struct IAudioProcessor : FUnknown {
     virtual uint32_t getTailSamples() = 0;
 };
 
+// What of the host's process context a processor reads (bits: system time
+// 1, continuous time 2, project time 4, bar 8, cycle 0x10, clock 0x20, tempo
+// 0x40, signature 0x80, chord 0x100, frame rate 0x200, transport 0x400).
+struct IProcessContextRequirements : FUnknown {
+    static constexpr Tuid kIid = makeTuid(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+    virtual uint32_t getProcessContextRequirements() = 0;
+};
+
 // ---------------------------------------------------------------- controller
 
 struct ParameterInfo {

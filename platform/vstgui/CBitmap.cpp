@@ -1,9 +1,9 @@
-// Loads bitmaps with cairo from the bundle's Contents/Resources/, which it
-// finds from this module's own file (dladdr), never from install paths.
+// Loads bitmaps with cairo from the bundle's Contents/Resources/, which the
+// module's resources find from this module's own file, never from install
+// paths.
 #include "CBitmap.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CDrawContext.h"
+#include "ModuleResources.h"
 
 namespace VSTGUI {
 
@@ -25,20 +26,9 @@ std::string& overrideDirectory() {
     return directory;
 }
 
-std::string parentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return std::string();
-    return path.substr(0, slash);
-}
-
 std::string baseNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A resource is named by a plain file name: no folders, nothing hidden.
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name[0] != '.';
 }
 
 // Each image file is decoded once and its pixels shared by every bitmap
@@ -126,29 +116,18 @@ size_t sharedImageCount() {
     return sharedImages().size();
 }
 
-std::string getModulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&getModulePath), &info) == 0 || !info.dli_fname) return std::string();
-    char resolved[PATH_MAX];
-    if (!realpath(info.dli_fname, resolved)) return std::string();
-    return resolved;
-}
+std::string getModulePath() { return moduleresources::modulePath(); }
 
 std::string getResourceDirectory() {
     if (!overrideDirectory().empty()) return overrideDirectory();
-    const std::string module = getModulePath();
-    if (module.empty()) return std::string();
-    // <bundle>/Contents/<architecture>/<module>: the images sit in <bundle>/Contents/Resources.
-    const std::string contents = parentOf(parentOf(module));
-    if (baseNameOf(contents) != "Contents") return std::string();
-    return contents + "/Resources";
+    return moduleresources::location();
 }
 
 void setResourceDirectory(const std::string& directory) { overrideDirectory() = directory; }
 
 CBitmap::CBitmap(const CResourceDescription& description) : description_(description) {
     const std::string directory = getResourceDirectory();
-    if (!directory.empty() && isPlainFileName(description_.getName())) load(directory + "/" + description_.getName());
+    if (!directory.empty() && moduleresources::isPlainName(description_.getName())) load(directory + "/" + description_.getName());
 }
 
 CBitmap::CBitmap(const CResourceDescription& description, const std::string& path, double scale)
