@@ -43,18 +43,19 @@ PluginEditor::~PluginEditor() {
 void PluginEditor::setScale(double scale) {
     const double given = scale > 0 ? clampScale(scale) : 0;  // NaN too: none
     hostScale_ = given;
-    if (!frame_ || (offscreen_ ? offscreenScale() : windowScale()) == openScale_) return;
+    if (!frame_ || (offscreen_ ? offscreenScale() : windowScale(parent_)) == openScale_) return;
     const uintptr_t parent = parent_;
     const bool offscreen = offscreen_;
     close();
     build(parent, offscreen);
 }
 
-double PluginEditor::windowScale() const {
+double PluginEditor::windowScale(uintptr_t parent) const {
     if (hostScale_ > 0) return hostScale_;
-    if (desktopScale_ < 0) {
-        const double desktop = getDesktopScale();
+    if (desktopScale_ < 0 || (parent != 0 && parent != scaleParent_)) {
+        const double desktop = getDesktopScale(reinterpret_cast<void*>(parent));
         desktopScale_ = desktop > 0 ? clampScale(desktop) : 0;
+        if (parent != 0) scaleParent_ = parent;
     }
     return desktopScale_ > 0 ? desktopScale_ : 1.0;
 }
@@ -66,10 +67,10 @@ int PluginEditor::height() const { return static_cast<int>(std::lround(kBaseHeig
 
 CRect PluginEditor::conventionSwitchRect() { return CRect(300, 50, 360, 110); }
 
-bool PluginEditor::open(uintptr_t parentX11Window) {
+bool PluginEditor::open(uintptr_t parentWindow) {
     if (frame_) close();
-    if (parentX11Window == 0) return false;
-    return build(parentX11Window, false);
+    if (parentWindow == 0) return false;
+    return build(parentWindow, false);
 }
 
 bool PluginEditor::openOffscreen() {
@@ -78,7 +79,7 @@ bool PluginEditor::openOffscreen() {
 }
 
 bool PluginEditor::build(uintptr_t parent, bool offscreen) {
-    const double scale = offscreen ? offscreenScale() : windowScale();
+    const double scale = offscreen ? offscreenScale() : windowScale(parent);
     CFrame* frame = new CFrame(CRect(0, 0, kBaseWidth, kBaseHeight),
                                offscreen ? nullptr : reinterpret_cast<void*>(parent), this, scale);
     if (!offscreen && frame->isOffscreen()) {
@@ -166,6 +167,11 @@ bool PluginEditor::writePNG(const std::string& path) { return frame_ && frame_->
 void PluginEditor::beginEdit(int32_t index) { controller_.beginEdit(index); }
 
 void PluginEditor::endEdit(int32_t index) { controller_.endEdit(index); }
+
+bool PluginEditor::idleOnWindowTimer() {
+    idle();
+    return true;
+}
 
 void PluginEditor::settingShown(int32_t index, float value) {
     if (index < 0 || index >= kNumParams) return;

@@ -3,12 +3,14 @@
 // view in the centre, drawn at a scale from 1 to 3, fractional ones too.  Its
 // knobs and switches are drawn at run time (ControlArt), so it reads no
 // images.  It talks to its format only through an EditController; the
-// format's adapter gives it the host's parent window (X11), calls idle() from
-// the host's timer or run loop, and may wait on connectionFd() for window
-// events.
+// format's adapter gives it the host's parent window (an X11 window, a
+// Windows HWND), calls idle() from the host's timer or run loop, and may
+// wait on connectionFd() for window events.  On Windows the window ticks on
+// a timer of its own, and the editor idles on it as well.
 //
 // The scale: the host's, when it gives one (setScale); else, in a window,
-// the desktop's (GDK_SCALE, else the X server's Xft.dpi); else 1.
+// the desktop's (GDK_SCALE, else the X server's Xft.dpi; on Windows the
+// DPI of the parent window's monitor); else 1.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +46,9 @@ public:
     int width() const;
     int height() const;
 
-    // Opens inside the host's parent window (an X11 window id).  False, with
-    // nothing left behind, when no window can be made.
-    bool open(uintptr_t parentX11Window);
+    // Opens inside the host's parent window (an X11 window id, an HWND).
+    // False, with nothing left behind, when no window can be made.
+    bool open(uintptr_t parentWindow);
     // The same content with no window, drawn into an image (tests, tools).
     bool openOffscreen();
     void close();
@@ -70,18 +72,21 @@ private:
     // VSTGUIEditorInterface: the frame reports each gesture.
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
+    bool idleOnWindowTimer() override;
 
     bool build(uintptr_t parent, bool offscreen);
     void settingShown(int32_t index, float value);
     // The scale a window opens at: the host's, else the desktop's (asked
-    // once), else 1; offscreen there is no desktop, only the host's.
-    double windowScale() const;
+    // once, and again for each new parent: the monitor it is on), else 1;
+    // offscreen there is no desktop, only the host's.
+    double windowScale(uintptr_t parent = 0) const;
     double offscreenScale() const { return hostScale_ > 0 ? hostScale_ : 1.0; }
 
     EditController& controller_;
     EditorPanels panels_;
     double hostScale_ = 0;
     mutable double desktopScale_ = -1;  // not asked yet
+    mutable uintptr_t scaleParent_ = 0;  // the parent it was asked for, 0 for none
     double openScale_ = 1.0;
     VSTGUI::CFrame* frame_ = nullptr;
     ResponseView* response_ = nullptr;

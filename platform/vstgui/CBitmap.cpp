@@ -1,13 +1,14 @@
-// Loads bitmaps with cairo from the bundle's Contents/Resources/, which the
-// module's resources find from this module's own file, never from install
-// paths.
+// Loads bitmaps from the module's resources (on Linux the bundle's
+// Contents/Resources/, on Windows the DLL itself), found from this module's
+// own file, never from install paths, or from files; the drawing back end
+// decodes them (PlatformImage.h).
 #include "CBitmap.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -16,6 +17,7 @@
 
 #include "CDrawContext.h"
 #include "ModuleResources.h"
+#include "PlatformImage.h"
 
 namespace VSTGUI {
 
@@ -27,7 +29,7 @@ std::string& overrideDirectory() {
 }
 
 std::string baseNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -35,7 +37,7 @@ std::string baseNameOf(const std::string& path) {
 // that shows it, for as long as one does: editors opened side by side, or
 // again and again while another stays open, decode nothing more.
 struct SharedImage {
-    cairo_surface_t* surface;
+    PlatformImage* surface;
     int32_t users;
 };
 
@@ -49,19 +51,34 @@ std::map<std::string, SharedImage>& sharedImages() {
     return images;
 }
 
-// Null when the file does not decode to an image with pixels.
-cairo_surface_t* decodeImage(const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(surface) <= 0 ||
-        cairo_image_surface_get_height(surface) <= 0) {
-        cairo_surface_destroy(surface);
-        return nullptr;
+// The file's bytes; where there is no such file but the path names a
+// resource in the module's own place (a Windows DLL's resources sit in the
+// file itself), the resource's.
+bool readImageBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
+    if (file) {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (!file.bad()) return true;
+        bytes.clear();
+        return false;
     }
-    return surface;
+    const std::string place = moduleresources::location();
+    const std::string name = baseNameOf(path);
+    if (place.empty() || path.size() != place.size() + 1 + name.size() || path.compare(0, place.size(), place) != 0)
+        return false;
+    return moduleresources::read(name, bytes);
+}
+
+// Null when the file does not decode to an image with pixels.
+PlatformImage* decodeImage(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!readImageBytes(path, bytes)) return nullptr;
+    return platform::decodePNG(bytes.data(), bytes.size());
 }
 
 // Takes one more user of the file's image if it is decoded already.
-cairo_surface_t* acquireDecoded(const std::string& key) {
+PlatformImage* acquireDecoded(const std::string& key) {
     auto& images = sharedImages();
     const auto found = images.find(key);
     if (found == images.end()) return nullptr;
@@ -71,11 +88,11 @@ cairo_surface_t* acquireDecoded(const std::string& key) {
 
 // Shares `surface` (just decoded, may be null) as the file's image, or, when
 // another thread shared one first, takes that one and drops `surface`.
-cairo_surface_t* share(const std::string& key, cairo_surface_t* surface) {
+PlatformImage* share(const std::string& key, PlatformImage* surface) {
     if (!surface) return nullptr;
     std::lock_guard<std::mutex> lock(sharedMutex());
-    if (cairo_surface_t* existing = acquireDecoded(key)) {
-        cairo_surface_destroy(surface);
+    if (PlatformImage* existing = acquireDecoded(key)) {
+        platform::releaseImage(surface);
         return existing;
     }
     sharedImages().emplace(key, SharedImage{surface, 1});
@@ -84,25 +101,26 @@ cairo_surface_t* share(const std::string& key, cairo_surface_t* surface) {
 
 // One entry per file, however it was named.
 std::string keyOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(std::filesystem::u8path(path), error);
+    return error ? path : resolved.u8string();
 }
 
-cairo_surface_t* acquireImage(const std::string& key) {
+PlatformImage* acquireImage(const std::string& key) {
     {
         std::lock_guard<std::mutex> lock(sharedMutex());
-        if (cairo_surface_t* existing = acquireDecoded(key)) return existing;
+        if (PlatformImage* existing = acquireDecoded(key)) return existing;
     }
     return share(key, decodeImage(key));
 }
 
-void releaseImage(cairo_surface_t* surface) {
+void releaseImage(PlatformImage* surface) {
     std::lock_guard<std::mutex> lock(sharedMutex());
     auto& images = sharedImages();
     for (auto it = images.begin(); it != images.end(); ++it) {
         if (it->second.surface != surface) continue;
         if (--it->second.users <= 0) {
-            cairo_surface_destroy(surface);
+            platform::releaseImage(surface);
             images.erase(it);
         }
         return;
@@ -154,7 +172,7 @@ void CBitmap::load(const std::string& path) { surface_ = acquireImage(keyOf(path
 ImageHold::ImageHold(ImageHold&& other) noexcept : surfaces_(std::move(other.surfaces_)) { other.surfaces_.clear(); }
 
 ImageHold::~ImageHold() {
-    for (cairo_surface_t* surface : surfaces_) releaseImage(surface);
+    for (PlatformImage* surface : surfaces_) releaseImage(surface);
 }
 
 ImageHold holdImages(const std::vector<std::string>& paths) {
@@ -164,7 +182,7 @@ ImageHold holdImages(const std::vector<std::string>& paths) {
         std::lock_guard<std::mutex> lock(sharedMutex());
         for (const std::string& path : paths) {
             const std::string key = keyOf(path);
-            if (cairo_surface_t* existing = acquireDecoded(key))
+            if (PlatformImage* existing = acquireDecoded(key))
                 hold.surfaces_.push_back(existing);
             else if (std::find(missing.begin(), missing.end(), key) == missing.end())
                 missing.push_back(key);
@@ -172,7 +190,7 @@ ImageHold holdImages(const std::vector<std::string>& paths) {
     }
     // The files no bitmap holds: each on a thread of its own, the last on
     // this one (and any whose thread cannot start, too).
-    std::vector<cairo_surface_t*> decoded(missing.size(), nullptr);
+    std::vector<PlatformImage*> decoded(missing.size(), nullptr);
     std::vector<std::thread> threads;
     std::vector<size_t> inline_;
     for (size_t i = 0; i + 1 < missing.size(); ++i) {
@@ -186,7 +204,7 @@ ImageHold holdImages(const std::vector<std::string>& paths) {
     for (size_t i : inline_) decoded[i] = decodeImage(missing[i]);
     for (std::thread& thread : threads) thread.join();
     for (size_t i = 0; i < missing.size(); ++i)
-        if (cairo_surface_t* surface = share(missing[i], decoded[i])) hold.surfaces_.push_back(surface);
+        if (PlatformImage* surface = share(missing[i], decoded[i])) hold.surfaces_.push_back(surface);
     return hold;
 }
 
@@ -196,12 +214,12 @@ CBitmap::~CBitmap() {
 
 double CBitmap::getWidth() const {
     if (drawn_) return drawnWidth_;
-    return surface_ ? cairo_image_surface_get_width(surface_) / scale_ : 0;
+    return surface_ ? platform::imageWidth(surface_) / scale_ : 0;
 }
 
 double CBitmap::getHeight() const {
     if (drawn_) return drawnHeight_;
-    return surface_ ? cairo_image_surface_get_height(surface_) / scale_ : 0;
+    return surface_ ? platform::imageHeight(surface_) / scale_ : 0;
 }
 
 }  // namespace VSTGUI

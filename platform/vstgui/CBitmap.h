@@ -1,15 +1,14 @@
-// Images: a PNG looked up by file name among the plug-in bundle's resources
-// and held as a cairo image surface.  A bitmap that did not load is 0 × 0.
-// A subclass may draw itself instead of showing pixels (CDrawnStrip).
+// Images: a PNG looked up by file name among the plug-in module's resources
+// and held as the drawing back end's image.  A bitmap that did not load is
+// 0 × 0.  A subclass may draw itself instead of showing pixels (CDrawnStrip).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "PlatformGraphics.h"
 #include "VSTGUIBase.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
@@ -41,7 +40,7 @@ public:
     bool isLoaded() const { return surface_ != nullptr || drawn_; }
     const CResourceDescription& getResourceDescription() const { return description_; }
     // The pixels; null for a bitmap that draws itself.
-    cairo_surface_t* getSurface() const { return surface_; }
+    PlatformImage* getSurface() const { return surface_; }
 
     // Draws the part of the bitmap that starts at `offset` into `dest`.
     virtual void draw(CDrawContext* context, const CRect& dest, const CPoint& offset);
@@ -57,7 +56,7 @@ private:
     void load(const std::string& path);
 
     CResourceDescription description_;
-    cairo_surface_t* surface_ = nullptr;
+    PlatformImage* surface_ = nullptr;
     double scale_ = 1.0;
     bool drawn_ = false;
     double drawnWidth_ = 0;
@@ -76,7 +75,7 @@ public:
 
 private:
     friend ImageHold holdImages(const std::vector<std::string>& paths);
-    std::vector<cairo_surface_t*> surfaces_;
+    std::vector<PlatformImage*> surfaces_;
 };
 
 // Decodes the files of `paths` that no bitmap shows yet side by side, a
@@ -86,9 +85,11 @@ private:
 // that do not load are left out (their bitmaps fail to load as before).
 ImageHold holdImages(const std::vector<std::string>& paths);
 
-// The folder images are read from: the bundle's Contents/Resources/, found
-// from the location of the module that contains the kit.  Empty when the
-// module does not sit in a bundle.
+// Where images are read from: the bundle's Contents/Resources/ (Linux) or
+// the DLL with the images among its resources (Windows), found from the
+// location of the module that contains the kit; a bitmap's file is this
+// place, a slash and its name.  Empty when a Linux module does not sit in a
+// bundle.
 std::string getResourceDirectory();
 // How many decoded images the bitmaps share now (each file is decoded once
 // while any bitmap shows it, and released with the last).

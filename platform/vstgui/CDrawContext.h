@@ -1,16 +1,17 @@
 // Drawing for views: fills, one-pixel frames, film-strip frames and text,
 // and vector drawing (paths filled, stroked or filled with gradients, text
-// at a baseline, transforms and clips), all antialiased.  This back end draws
-// with cairo, so the offscreen frame and the window share it; another back
-// end implements the same calls with its own library.
+// at a baseline, transforms and clips), all antialiased.  One class for every
+// platform: the fills, frames and labelled text are written once
+// (CDrawContext.cpp) on the calls that each drawing back end implements with
+// its own library in its folder (cairo/, gdiplus/), whose PlatformGraphics.h
+// says what a PlatformContext is there.
 #pragma once
 
 #include <string>
 
 #include "CGraphicsPath.h"
+#include "PlatformGraphics.h"
 #include "VSTGUIBase.h"
-
-typedef struct _cairo cairo_t;
 
 namespace VSTGUI {
 
@@ -18,9 +19,9 @@ class CBitmap;
 
 class CDrawContext {
 public:
-    // Draws on a cairo context (the frame's image, a strip being drawn);
-    // views reach it only through the calls below.
-    explicit CDrawContext(cairo_t* cr) : cr_(cr) {}
+    // Draws on the back end's context (the frame's image, a strip being
+    // drawn); views reach it only through the calls below.
+    explicit CDrawContext(PlatformContext* context) : context_(context) {}
 
     void fillRect(const CRect& rect, const CColor& color);
     // A one-pixel border just inside the rectangle.
@@ -70,10 +71,12 @@ public:
     // UTF-8 text from a baseline origin, as it is (not rounded to pixels),
     // and its measure in the current coordinates.
     CTextExtents getTextExtents(const std::string& text, const CFontDesc& font);
+    // How far the font reaches above and below a baseline, in the current coordinates.
+    CFontExtents getFontExtents(const CFontDesc& font);
     void drawText(const std::string& text, const CPoint& origin, const CFontDesc& font, const CColorF& color);
 
 private:
-    cairo_t* cr_;
+    PlatformContext* context_;
 };
 
 }  // namespace VSTGUI

@@ -1,13 +1,13 @@
-// The frame: view ownership, invalid-region repainting into a cairo image,
-// event routing with mouse capture, and gesture reports to the editor.
+// The frame: view ownership, invalid-region repainting into the drawing back
+// end's image, event routing with mouse capture, and gesture reports to the
+// editor.
 #include "CFrame.h"
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "CDrawContext.h"
+#include "PlatformImage.h"
 #include "PlatformWindow.h"
 
 namespace VSTGUI {
@@ -44,7 +44,7 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
       scale_(scale >= 1.0 && scale <= 4.0 ? scale : 1.0),
       width_(pixelExtent(size.getWidth() * scale_)),
       height_(pixelExtent(size.getHeight() * scale_)) {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    surface_ = platform::createFrameImage(width_, height_);
     frame_ = this;
     invalidRect(CRect(0, 0, width_ / scale_, height_ / scale_));
     window_ = createPlatformWindow(*this, systemWindow);
@@ -54,7 +54,7 @@ CFrame::~CFrame() {
     frame_ = nullptr;
     removeAll();
     window_.reset();
-    cairo_surface_destroy(surface_);
+    platform::releaseImage(surface_);
 }
 
 void CFrame::close() {
@@ -230,6 +230,12 @@ void CFrame::idle() {
         for (const CRect& area : lastPainted_) window_->present(area);
 }
 
+void CFrame::onWindowTimer() {
+    if (closed_) return;
+    Keep keepFrame(this);
+    if (!editor_ || !editor_->idleOnWindowTimer()) idle();
+}
+
 CRect CFrame::toDevice(const CRect& rect) const {
     if (scale_ == 1.0) return rect;
     return CRect(rect.left * scale_, rect.top * scale_, rect.right * scale_, rect.bottom * scale_);
@@ -276,22 +282,15 @@ CRect CFrame::redrawInvalid() {
     invalid_ = CRect();
     std::vector<CRect> areas;
     areas.swap(damage_);
-    cairo_t* cr = cairo_create(surface_);
     for (const CRect& area : areas) {
-        cairo_save(cr);
-        cairo_rectangle(cr, area.left, area.top, area.getWidth(), area.getHeight());
-        cairo_clip(cr);
-        if (scale_ != 1.0) cairo_scale(cr, scale_, scale_);
-        CDrawContext context(cr);
-        const CRect local(area.left / scale_, area.top / scale_, area.right / scale_, area.bottom / scale_);
-        context.fillRect(local, CColor(backgroundColor_.red, backgroundColor_.green, backgroundColor_.blue, 255));
-        draw(&context);
-        cairo_restore(cr);
+        platform::paintImage(surface_, area, scale_, [&](CDrawContext& context) {
+            const CRect local(area.left / scale_, area.top / scale_, area.right / scale_, area.bottom / scale_);
+            context.fillRect(local, CColor(backgroundColor_.red, backgroundColor_.green, backgroundColor_.blue, 255));
+            draw(&context);
+        });
         for (CView* view : views_)
             if (toDevice(view->getViewSize()).rectOverlap(area)) view->setDirty(false);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface_);
     lastPainted_ = areas;
     ++paintCount_;
     return whole;
@@ -307,25 +306,21 @@ void CFrame::draw(CDrawContext* context) {
     }
 }
 
-uint32_t CFrame::getPlatformWindowId() const { return window_ ? window_->getWindowId() : 0; }
+uintptr_t CFrame::getPlatformWindowId() const { return window_ ? window_->getWindowId() : 0; }
 
 int CFrame::getConnectionFd() const { return window_ ? window_->getConnectionFd() : -1; }
 
-cairo_surface_t* CFrame::getSurface() {
+PlatformImage* CFrame::getSurface() {
     redrawInvalid();
     return surface_;
 }
 
 uint32_t CFrame::getPixel(int32_t x, int32_t y) {
-    cairo_surface_t* surface = getSurface();
+    PlatformImage* surface = getSurface();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0x00FFFFFFu;
+    return platform::imagePixel(surface, x, y);
 }
 
-bool CFrame::writePNG(const std::string& path) {
-    return cairo_surface_write_to_png(getSurface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
+bool CFrame::writePNG(const std::string& path) { return platform::writeImagePNG(getSurface(), path); }
 
 }  // namespace VSTGUI

@@ -1,7 +1,8 @@
 // The frame: the top-level view that owns all other views, tracks what needs
-// redrawing, paints into a cairo image, routes mouse and key events to the
-// views and reports each control gesture to the editor.  Given a real parent
-// window it shows itself in a platform window; without one it stays offscreen.
+// redrawing, paints into the drawing back end's image, routes mouse and key
+// events to the views and reports each control gesture to the editor.  Given
+// a real parent window it shows itself in a platform window; without one it
+// stays offscreen.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 #include <vector>
 
 #include "CView.h"
-
-typedef struct _cairo_surface cairo_surface_t;
+#include "PlatformGraphics.h"
 
 namespace VSTGUI {
 
@@ -24,12 +24,16 @@ public:
     virtual ~VSTGUIEditorInterface() = default;
     virtual void beginEdit(int32_t index) = 0;
     virtual void endEdit(int32_t index) = 0;
+    // The frame's window ticks on a timer of its own (Windows): the editor
+    // idles as on a host's idle call and answers true; false leaves the
+    // frame to idle by itself.
+    virtual bool idleOnWindowTimer() { return false; }
 };
 
 class CFrame : public CView {
 public:
-    // systemWindow: the host's parent window (an X11 window id), or null for
-    // offscreen.  The views are laid out in `size`'s units; the image and the
+    // systemWindow: the host's parent window (an X11 window id, a Windows
+    // HWND), or null for offscreen.  The views are laid out in `size`'s units; the image and the
     // window have `scale` (1..4) device pixels for each of them.
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor, double scale = 1.0);
 
@@ -72,6 +76,8 @@ public:
 
     // Takes the platform window's events, repaints what changed and shows it.
     void idle();
+    // The platform window's own timer: the editor's idle (or idle()).
+    void onWindowTimer();
 
     // Marks an area (view units) for repainting.
     void invalidRect(const CRect& rect);
@@ -93,9 +99,10 @@ public:
 
     // True while the frame has no platform window (no parent, no display).
     bool isOffscreen() const { return !window_; }
-    // The platform window's own id (an X11 window), 0 offscreen.
-    uint32_t getPlatformWindowId() const;
-    // The platform window's event descriptor (an X connection), -1 offscreen.
+    // The platform window's own id (an X11 window, an HWND), 0 offscreen.
+    uintptr_t getPlatformWindowId() const;
+    // The platform window's event descriptor (an X connection), -1 offscreen
+    // and where windows have none (Windows).
     int getConnectionFd() const;
     void* getSystemWindow() const { return systemWindow_; }
 
@@ -103,7 +110,7 @@ public:
     int32_t getWidth() const { return width_; }
     int32_t getHeight() const { return height_; }
     // The image, brought up to date first.  0x00RRGGBB per pixel.
-    cairo_surface_t* getSurface();
+    PlatformImage* getSurface();
     uint32_t getPixel(int32_t x, int32_t y);
     bool writePNG(const std::string& path);
 
@@ -120,7 +127,7 @@ private:
     double scale_;
     int32_t width_;
     int32_t height_;
-    cairo_surface_t* surface_ = nullptr;
+    PlatformImage* surface_ = nullptr;
     static constexpr size_t kMaxDamageAreas = 16;
     CRect invalid_;
     std::vector<CRect> damage_;

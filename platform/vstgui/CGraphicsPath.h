@@ -107,4 +107,10 @@ struct CTextExtents {
     double xAdvance = 0;
 };
 
+// A font's reach from the baseline: up (ascent) and down (descent), both positive.
+struct CFontExtents {
+    double ascent = 0;
+    double descent = 0;
+};
+
 }  // namespace VSTGUI

@@ -1,6 +1,8 @@
-// The one seam between the frame and a window system: a child window inside
-// the host's parent window that feeds events to the frame and shows its
-// image, and the scale the desktop asks windows to draw at.
+// The seam between the frame and a window system (one folder per system:
+// x11/, win32/): a child window inside the host's parent window that feeds
+// events to the frame and shows its image, and the scale the desktop asks
+// windows to draw at.  The frame's image comes from the drawing back end
+// that goes with the window system (PlatformImage.h).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ public:
     virtual void handleEvents() = 0;
     // Copies the area of the frame's image to the window.
     virtual void present(const CRect& area) = 0;
-    virtual uint32_t getWindowId() const = 0;
+    virtual uintptr_t getWindowId() const = 0;
     // The descriptor a host's run loop can wait on for the window's events; -1 when none.
     virtual int getConnectionFd() const = 0;
 };
@@ -29,8 +31,10 @@ public:
 std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent);
 
 // Device pixels per view unit that the user's desktop asks applications to
-// draw at, or 0 when it says nothing.  On X11: GDK_SCALE from the
-// environment, else the X server's Xft.dpi over 96.
-double getDesktopScale();
+// draw at, or 0 when it says nothing.  With a parent window, the scale of
+// the monitor it is on where the system tells monitors apart.  On X11:
+// GDK_SCALE from the environment, else the X server's Xft.dpi over 96; on
+// Windows: the monitor's DPI over 96, as the parent window's thread sees it.
+double getDesktopScale(void* parent = nullptr);
 
 }  // namespace VSTGUI

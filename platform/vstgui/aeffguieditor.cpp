@@ -87,6 +87,11 @@ void AEffGUIEditor::draw(ERect* r) {
     frame->idle();
 }
 
+bool AEffGUIEditor::idleOnWindowTimer() {
+    idle();
+    return true;
+}
+
 void AEffGUIEditor::beginEdit(int32_t index) {
     if (effect) effect->beginEdit(index);
 }

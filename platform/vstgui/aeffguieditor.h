@@ -32,6 +32,8 @@ public:
     // Gestures: passed to the effect and on to the host.
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
+    // The window's own timer runs idle() as the host's idle calls do.
+    bool idleOnWindowTimer() override;
 
     VSTGUI::CFrame* getFrame() const { return frame; }
 

@@ -81,7 +81,7 @@ double serverDpi() {
 
 }  // namespace
 
-double getDesktopScale() {
+double getDesktopScale(void*) {
     double scale = 0;
     if (parsePositive(std::getenv("GDK_SCALE"), scale)) return scale;
     const double dpi = serverDpi();

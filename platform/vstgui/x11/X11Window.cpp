@@ -82,7 +82,7 @@ public:
         xcb_disconnect(connection_);
     }
 
-    uint32_t getWindowId() const override { return window_; }
+    uintptr_t getWindowId() const override { return window_; }
     int getConnectionFd() const override {
         return connection_ && !xcb_connection_has_error(connection_) ? xcb_get_file_descriptor(connection_) : -1;
     }
