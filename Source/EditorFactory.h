@@ -1,10 +1,9 @@
-// How the effect gets its editor: MyEditor (GUI.cpp) in a build with the
-// editor kit, none (NoEditor.cpp) in a build without one, so that hosts see
-// no editor at all rather than one that cannot open.
+// How the effect gets its editor: MyEditor (GUI.cpp), made by the factory
+// that the effect's module links.
 #pragma once
 
 class AEffEditor;
 class AudioEffect;
 
-// The editor for the effect, registered with it; null when the build has none.
+// The editor for the effect, registered with it; null when there is none.
 AEffEditor* createEditor(AudioEffect* effect);

@@ -20,9 +20,10 @@ public:
     explicit MyEditor(AudioEffect* effect);
     ~MyEditor() override;
 
-    // Builds the window content inside the host's window (an X11 window id).
-    // False, with nothing left behind, when no window can be made: no
-    // parent, no X connection, a parent that is no window, a refused window.
+    // Builds the window content inside the host's window (an X11 window id,
+    // a Windows HWND).  False, with nothing left behind, when no window can
+    // be made: no parent, no X connection, a parent that is no window, a
+    // refused window.
     bool open(void* ptr) override;
     // The same content with no window at all, drawn into an image (tests, tools).
     bool openOffscreen();

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "ClapLoader.h"
+#include "HostSystem.h"
 #include "HostedPlugin.h"
 
 namespace hostplug {
@@ -121,7 +122,7 @@ public:
             d.push_back({"input ambisonic", std::string(orderingName(config.ordering)) + " " +
                                                 normalisationName(config.normalization)});
         d.push_back({"state", plugin_->hasExtension("clap.state") ? "yes" : "no"});
-        d.push_back({"gui", plugin_->hasGui() ? "x11 embedded" : "none"});
+        d.push_back({"gui", plugin_->hasGui() ? std::string(hostsys::kClapGuiApi) + " embedded" : "none"});
         return d;
     }
 

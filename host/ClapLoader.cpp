@@ -652,22 +652,27 @@ bool ClapPlugin::loadState(const std::vector<uint8_t>& blob, std::size_t chunk) 
 }
 
 bool ClapPlugin::hasGui() const {
-    return guiExt_ && guiExt_->is_api_supported && guiExt_->is_api_supported(plugin_, "x11", false);
+    return guiExt_ && guiExt_->is_api_supported && guiExt_->is_api_supported(plugin_, hostsys::kClapGuiApi, false);
 }
 
 bool ClapPlugin::openGui(unsigned long parent, double scale, std::string& error) {
     if (guiCreated_) return true;
     if (!hasGui() || !guiExt_->create || !guiExt_->set_parent || !guiExt_->show || !guiExt_->destroy) {
-        error = path_ + ": the plug-in has no embeddable X11 GUI";
+        error = path_ + ": the plug-in has no embeddable " + hostsys::kClapGuiApi + " GUI";
         return false;
     }
-    if (!guiExt_->create(plugin_, "x11", false)) {
+    if (!guiExt_->create(plugin_, hostsys::kClapGuiApi, false)) {
         error = path_ + ": the plug-in could not create its GUI";
         return false;
     }
     guiCreated_ = true;
     if (scale != 1.0 && guiExt_->set_scale) guiExt_->set_scale(plugin_, scale);
-    const window_t window{"x11", parent};
+    window_t window{};
+    window.api = hostsys::kClapGuiApi;
+    if (hostsys::kClapParentIsPointer)
+        window.ptr = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+    else
+        window.x11 = parent;
     if (!guiExt_->set_parent(plugin_, &window)) {
         closeGui();
         error = path_ + ": the plug-in's GUI could not be embedded";

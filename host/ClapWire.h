@@ -212,7 +212,10 @@ struct latency_t {
 
 struct window_t {
     const char* api;
-    unsigned long x11;  // a union in the interface; its X11 member
+    union {
+        unsigned long x11;
+        void* ptr;  // win32 (an HWND), cocoa
+    };
 };
 
 struct resize_hints_t {

@@ -24,6 +24,14 @@ void closeLibrary(void* library);
 // binary's suffix: x86_64-linux and .so, or x86_64-win and .vst3.
 extern const char* const kVst3ArchitectureFolder;
 extern const char* const kVst3BinarySuffix;
+// How plug-in editors are embedded in this system's windows: a CLAP gui api
+// ("x11", "win32") and a VST 3 platform type ("X11EmbedWindowID", "HWND").
+// The parent window is an X11 window id or an HWND's value.
+extern const char* const kClapGuiApi;
+extern const char* const kVst3PlatformType;
+// True where a CLAP window's parent is a pointer (an HWND), not an X11 id.
+extern const bool kClapParentIsPointer;
+
 // A VST 3 module's load entry where it has one (ModuleEntry with the
 // library on Linux, InitDll on Windows): false when it refuses.
 bool enterVst3Module(void* library);

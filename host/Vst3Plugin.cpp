@@ -823,9 +823,9 @@ std::pair<bool, bool> Vst3Plugin::setComponentState(const std::vector<uint8_t>& 
 bool Vst3Plugin::hasEditor() {
     void* view = table<EditControllerTable>(controller_)->createView(controller_, "editor");
     if (!view) return false;
-    const bool x11 = table<PlugViewTable>(view)->isPlatformTypeSupported(view, "X11EmbedWindowID") == kOk;
+    const bool embeds = table<PlugViewTable>(view)->isPlatformTypeSupported(view, hostsys::kVst3PlatformType) == kOk;
     releaseObject(view);
-    return x11;
+    return embeds;
 }
 
 void Vst3Plugin::setEditorScale(double scale) {
@@ -846,8 +846,8 @@ bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
         error = "the plug-in has no editor";
         return false;
     }
-    if (table<PlugViewTable>(view_)->isPlatformTypeSupported(view_, "X11EmbedWindowID") != kOk) {
-        error = "the editor cannot embed in an X11 window";
+    if (table<PlugViewTable>(view_)->isPlatformTypeSupported(view_, hostsys::kVst3PlatformType) != kOk) {
+        error = std::string("the editor cannot embed in a window of type ") + hostsys::kVst3PlatformType;
         releaseObject(view_);
         return false;
     }
@@ -856,7 +856,7 @@ bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
         releaseObject(scale);
     }
     table<PlugViewTable>(view_)->setFrame(view_, &host_->frame);
-    if (table<PlugViewTable>(view_)->attached(view_, reinterpret_cast<void*>(parent), "X11EmbedWindowID") != kOk) {
+    if (table<PlugViewTable>(view_)->attached(view_, reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), hostsys::kVst3PlatformType) != kOk) {
         error = "the editor could not open in the window";
         table<PlugViewTable>(view_)->setFrame(view_, nullptr);
         releaseObject(view_);

@@ -1,11 +1,14 @@
 // The CLAP GUI of the decoder: the editor for the newer formats, embedded in
-// the host's X11 window.  Everything here runs on the main thread.
+// the host's X11 window (api "x11") or, on Windows, its HWND (api "win32").
+// Everything here runs on the main thread.
 //
-// The editor's X connection is served through the host: its descriptor is
-// registered with posix-fd support (X events as they come) and a 30 ms timer
-// with timer support (host changes, redraws, and X events when the host has
-// no fd support).  A host without timer support gets a clear refusal from
-// create: an editor that never redraws would show settings it is not using.
+// On X11 the editor's connection is served through the host: its descriptor
+// is registered with posix-fd support (X events as they come) and a 30 ms
+// timer with timer support (host changes, redraws, and X events when the
+// host has no fd support).  A host without timer support gets a clear
+// refusal from create there: an editor that never redraws would show
+// settings it is not using.  On Windows the editor's window ticks on a timer
+// of its own, through the host's message loop, and asks the host for none.
 #include "ClapGui.h"
 
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "ClapDecoder.h"
 #include "EditController.h"
 #include "Parameters.h"
+#include "PlatformWindow.h"
 #include "PluginEditor.h"
 
 namespace brisomel {
@@ -28,6 +32,16 @@ namespace {
 constexpr uint32_t kTimerPeriodMs = 30;
 constexpr double kMinScale = 1.0;
 constexpr double kMaxScale = 3.0;
+
+bool onWin32() { return VSTGUI::windowSystem() == VSTGUI::WindowSystem::Win32; }
+
+// The api of the windows the editor embeds in.
+const char* nativeApi() { return onWin32() ? kGuiApiWin32 : kGuiApiX11; }
+
+// The parent the host gave, as the kit takes it; 0 for none.
+uintptr_t parentOf(const Window& window) {
+    return onWin32() ? reinterpret_cast<uintptr_t>(window.win32) : static_cast<uintptr_t>(window.x11);
+}
 
 // The editor's side of the traffic: normalised control values to settings
 // in real units and back, through the parameter table.
@@ -65,6 +79,8 @@ public:
     ~ClapEditorHost() { close(); }
 
     bool start() {
+        // A Win32 window ticks by itself.
+        if (onWin32()) return true;
         const HostServices& h = decoder_.host();
         if (!h.timer) {
             h.say(kLogError, "Brisomel Decoder: the editor needs the host's timer support, which this host lacks");
@@ -99,12 +115,12 @@ public:
         height = static_cast<uint32_t>(editor_.height());
     }
 
-    bool setParent(unsigned long window) {
+    bool setParent(uintptr_t window) {
         if (editor_.isOpen()) {
             unregisterFd();
             editor_.close();
         }
-        if (!editor_.open(static_cast<uintptr_t>(window))) return false;
+        if (!editor_.open(window)) return false;
         registerFd();
         return true;
     }
@@ -163,11 +179,11 @@ struct GuiCalls {
     }
 
     static bool isApiSupported(const Plugin*, const char* api, bool floating) {
-        return api && std::strcmp(api, kGuiApiX11) == 0 && !floating;
+        return api && std::strcmp(api, nativeApi()) == 0 && !floating;
     }
     static bool preferredApi(const Plugin*, const char** api, bool* floating) {
         if (!api || !floating) return false;
-        *api = kGuiApiX11;
+        *api = nativeApi();
         *floating = false;
         return true;
     }
@@ -210,9 +226,9 @@ struct GuiCalls {
     }
     static bool setParent(const Plugin* p, const Window* window) {
         ClapEditorHost* e = editor(p);
-        if (!e || !window || !window->api || std::strcmp(window->api, kGuiApiX11) != 0 || window->x11 == 0)
+        if (!e || !window || !window->api || std::strcmp(window->api, nativeApi()) != 0 || parentOf(*window) == 0)
             return false;
-        return e->setParent(window->x11);
+        return e->setParent(parentOf(*window));
     }
     static bool setTransient(const Plugin*, const Window*) { return false; }
     static void suggestTitle(const Plugin*, const char*) {}

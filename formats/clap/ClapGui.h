@@ -1,5 +1,6 @@
 // The CLAP GUI of the decoder: the editor embedded in the host's X11 window,
-// driven by the host's timer and file-descriptor support.
+// driven by the host's timer and file-descriptor support, or in its HWND on
+// Windows, driven by the window's own timer.
 #pragma once
 
 namespace brisomel {

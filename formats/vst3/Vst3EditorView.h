@@ -1,6 +1,4 @@
-// The controller's editor view: Vst3View.cpp makes one in a build with the
-// editor, Vst3NoView.cpp none in a build without it (hosts then show their
-// own controls).
+// The controller's editor view, made by Vst3View.cpp.
 #pragma once
 
 #include "Vst3Interfaces.h"

@@ -4,11 +4,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "PlatformWindow.h"
 #include "Vst3Controller.h"
 #include "Vst3EditorView.h"
 #include "Vst3Factory.h"
 
 namespace brisomel::vst3format {
+
+namespace {
+
+// The platform type of the windows the editor embeds in: an X11 window, or
+// on Windows an HWND (where the editor's window ticks on its own timer and
+// hosts have no run loop to offer).
+const char* nativePlatformType() {
+    return VSTGUI::windowSystem() == VSTGUI::WindowSystem::Win32 ? vst3::kPlatformTypeHWND
+                                                                 : vst3::kPlatformTypeX11EmbedWindowID;
+}
+
+}  // namespace
 
 vst3::IPlugView* createEditorView(Controller& controller) { return new View(controller); }
 
@@ -50,8 +63,7 @@ uint32_t View::release() {
 }
 
 vst3::tresult View::isPlatformTypeSupported(vst3::FIDString type) {
-    return type && std::strcmp(type, vst3::kPlatformTypeX11EmbedWindowID) == 0 ? vst3::kResultTrue
-                                                                              : vst3::kResultFalse;
+    return type && std::strcmp(type, nativePlatformType()) == 0 ? vst3::kResultTrue : vst3::kResultFalse;
 }
 
 vst3::tresult View::attached(void* parent, vst3::FIDString type) {

@@ -1,7 +1,8 @@
 // The editor view: the shared PluginEditor embedded in the host's X11
 // window, at the host's content scale, with its X events and idle ticks
 // coming through the host's run loop (an event handler on the X connection's
-// descriptor, and a timer).
+// descriptor, and a timer); on Windows in the host's HWND, ticking on its
+// window's own timer.
 #pragma once
 
 #include <atomic>

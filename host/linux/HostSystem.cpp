@@ -9,6 +9,9 @@ namespace hostsys {
 
 const char* const kVst3ArchitectureFolder = "x86_64-linux";
 const char* const kVst3BinarySuffix = ".so";
+const char* const kClapGuiApi = "x11";
+const char* const kVst3PlatformType = "X11EmbedWindowID";
+const bool kClapParentIsPointer = false;
 
 void* openLibrary(const std::string& path, bool keepMapped, std::string& error) {
     dlerror();

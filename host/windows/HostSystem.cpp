@@ -10,6 +10,9 @@ namespace hostsys {
 
 const char* const kVst3ArchitectureFolder = "x86_64-win";
 const char* const kVst3BinarySuffix = ".vst3";
+const char* const kClapGuiApi = "win32";
+const char* const kVst3PlatformType = "HWND";
+const bool kClapParentIsPointer = true;
 
 namespace {
 

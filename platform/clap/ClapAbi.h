@@ -41,6 +41,7 @@ constexpr const char kExtLog[] = "clap.log";
 constexpr const char kExtThreadCheck[] = "clap.thread-check";
 
 constexpr const char kGuiApiX11[] = "x11";
+constexpr const char kGuiApiWin32[] = "win32";
 
 constexpr const char kPortMono[] = "mono";
 constexpr const char kPortStereo[] = "stereo";
@@ -291,6 +292,7 @@ struct Window {
     const char* api;
     union {
         unsigned long x11;
+        void* win32;  // an HWND
         void* ptr;
     };
 };

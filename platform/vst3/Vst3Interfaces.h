@@ -297,6 +297,8 @@ struct IEditController : IPluginBase {
 // ---------------------------------------------------------------- editor
 
 constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+// Windows: `parent` is the host's HWND.
+constexpr const char* kPlatformTypeHWND = "HWND";
 constexpr const char* kEditorViewName = "editor";
 
 struct ViewRect {

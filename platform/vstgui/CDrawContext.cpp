@@ -30,9 +30,21 @@ void CDrawContext::fillRect(const CRect& rect, const CColor& color) {
 
 void CDrawContext::frameRect(const CRect& rect, const CColor& color) {
     if (color.isTransparent() || rect.getWidth() < 1 || rect.getHeight() < 1) return;
-    // Along the middle of the pixels just inside the edges.
-    strokePath(CGraphicsPath().addRect(CRect(rect.left + 0.5, rect.top + 0.5, rect.right - 0.5, rect.bottom - 0.5)),
-               CColorF(color), CLineStyle(1.0));
+    // The band of pixels just inside the edges, filled as one ring (the
+    // outline one way round, the inside the other): what a one-pixel line
+    // along their middle covers, with edges on whole view units, so that a
+    // rasteriser that places lines by rounding draws it in the same pixels.
+    CGraphicsPath ring;
+    ring.addRect(rect);
+    const CRect inner(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
+    if (!inner.isEmpty()) {
+        ring.moveTo(CPoint(inner.left, inner.top))
+            .lineTo(CPoint(inner.left, inner.bottom))
+            .lineTo(CPoint(inner.right, inner.bottom))
+            .lineTo(CPoint(inner.right, inner.top))
+            .closeSubpath();
+    }
+    fillPath(ring, CColorF(color));
 }
 
 void CDrawContext::drawString(const std::string& text, const CRect& rect, int32_t horiAlign, const CFontDesc& font,

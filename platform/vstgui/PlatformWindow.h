@@ -26,6 +26,12 @@ public:
     virtual int getConnectionFd() const = 0;
 };
 
+// The window system the kit's windows embed in (one per build).  On Win32
+// the windows tick on a timer of their own (CFrame::onWindowTimer); on X11
+// they wait for the host's idle calls.
+enum class WindowSystem { X11, Win32 };
+WindowSystem windowSystem();
+
 // A window inside parent showing the frame; null when there is no window
 // system, parent is null or the parent is not a usable window.
 std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent);

@@ -1,6 +1,8 @@
 // What the Windows build has to show beyond the tests it shares with Linux:
 // each module exports only its entries and imports only DLLs that Windows
-// has; no format offers an editor; the VST 2.4 effect's strips travel inside
+// has; every format offers its editor in an HWND and opens none without a
+// window to go in (tests/windows/WindowsEditorTest.cpp opens them); the
+// VST 2.4 effect's strips travel inside
 // its DLL and are found from the DLL wherever it goes; the VST 3 bundle's
 // moduleinfo.json agrees with its factory; and every format's output is the
 // chain's, bit for bit, at every block size from 1 to 8192, in separate and
@@ -118,20 +120,26 @@ struct ModuleExports {
     const char* what;
     std::string path;
     std::vector<std::string> exports;
+    bool editor;
 };
 
 TEST(WindowsModules, EachExportsOnlyItsEntriesAndImportsOnlyWhatWindowsHas) {
     const ModuleExports modules[] = {
-        {"VST 2.4", kVst2, {"VSTPluginMain", "main"}},
-        {"VST 2.4, reduced", kPlain, {"VSTPluginMain", "main"}},
-        {"CLAP", kClap, {"clap_entry"}},
-        {"VST 3", kVst3, {"ExitDll", "GetPluginFactory", "InitDll"}},
-        {"probe", BRISOMEL_PROBE_EXE, {}},
-        {"host", BRISOMEL_HOST_EXE, {}},
+        {"VST 2.4", kVst2, {"VSTPluginMain", "main"}, true},
+        {"VST 2.4, reduced", kPlain, {"VSTPluginMain", "main"}, false},
+        {"CLAP", kClap, {"clap_entry"}, true},
+        {"VST 3", kVst3, {"ExitDll", "GetPluginFactory", "InitDll"}, true},
+        {"probe", BRISOMEL_PROBE_EXE, {}, false},
+        {"host", BRISOMEL_HOST_EXE, {}, false},
     };
-    // The system's own DLLs: no C++ runtime, libgcc or thread library beside the files.
-    const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll"};
+    // The system's own DLLs: no C++ runtime, libgcc or thread library beside
+    // the files; an editor draws with what every Windows has (windows, GDI,
+    // GDI+, and WIC through COM for the images), every one of them.
+    const std::set<std::string> base = {"kernel32.dll", "msvcrt.dll"};
+    const std::set<std::string> editor = {"gdi32.dll", "gdiplus.dll", "ole32.dll", "user32.dll", "windowscodecs.dll"};
     for (const ModuleExports& m : modules) {
+        std::set<std::string> system = base;
+        if (m.editor) system.insert(editor.begin(), editor.end());
         SCOPED_TRACE(m.what);
         const PeTables tables = readPe(m.path);
         ASSERT_TRUE(tables.valid) << m.path;
@@ -141,6 +149,10 @@ TEST(WindowsModules, EachExportsOnlyItsEntriesAndImportsOnlyWhatWindowsHas) {
         EXPECT_EQ(exports, expected);
         ASSERT_FALSE(tables.imports.empty());
         for (const std::string& dll : tables.imports) EXPECT_EQ(system.count(dll), 1u) << dll;
+        if (m.editor) {
+            for (const std::string& dll : editor)
+                EXPECT_EQ(std::count(tables.imports.begin(), tables.imports.end(), dll), 1) << dll;
+        }
     }
 }
 
@@ -186,28 +198,30 @@ TEST(WindowsModules, EachNamesItselfAsItDoesOnLinux) {
     }
 }
 
-// ---------------------------------------------------------------- no editor yet
+// ---------------------------------------------------------------- the editors' word
 
-TEST(WindowsModules, NoFormatOffersAnEditor) {
+TEST(WindowsModules, EveryFormatOffersAnEditorInAnHwndAndOpensNoneWithoutAWindow) {
     for (const std::string& path : {kVst2, kClap, kVst3Bundle}) {
         std::string error;
         auto plugin = hostplug::HostedPlugin::open(path, error);
         ASSERT_TRUE(plugin) << error;
         SCOPED_TRACE(plugin->formatName());
-        EXPECT_FALSE(plugin->hasEditor());
+        EXPECT_TRUE(plugin->hasEditor());
+        // 1 is no window's handle.
         EXPECT_FALSE(plugin->openEditor(1));
     }
-    // Each format's own word for it: the VST 2.4 flag, the CLAP extension, the VST 3 view.
+    // Each format's own word for it: the VST 2.4 flag, the CLAP gui for
+    // "win32", the VST 3 view for "HWND".
     brisomel_test::Plugin vst2(brisomel_test::fullPlugin());
-    EXPECT_EQ(vst2.effect()->flags & vsthost::abi::kFlagHasEditor, 0);
+    EXPECT_NE(vst2.effect()->flags & vsthost::abi::kFlagHasEditor, 0);
     EXPECT_EQ(vst2.dispatch(vsthost::abi::effEditOpen, 0, 0, nullptr), 0);
     std::string error;
     auto clap = claphost::ClapPlugin::load(kClap, error);
     ASSERT_TRUE(clap) << error;
-    EXPECT_FALSE(clap->hasGui());
+    EXPECT_TRUE(clap->hasGui());
     auto vst3 = vst3host::Vst3Plugin::open(kVst3Bundle, error);
     ASSERT_TRUE(vst3) << error;
-    EXPECT_FALSE(vst3->hasEditor());
+    EXPECT_TRUE(vst3->hasEditor());
 }
 
 // ---------------------------------------------------------------- the strips

@@ -316,6 +316,8 @@ private:
 
 }  // namespace
 
+WindowSystem windowSystem() { return WindowSystem::X11; }
+
 std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent) {
     const auto id = reinterpret_cast<uintptr_t>(parent);
     if (id == 0 || id > 0xffffffffu) return nullptr;

@@ -1,0 +1,193 @@
+// The picture comparison of PictureCheck.h.
+#include "PictureCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace wintest {
+
+namespace {
+
+int channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFFu); }
+
+int distance(uint32_t a, uint32_t b) {
+    return std::max({std::abs(channel(a, 16) - channel(b, 16)), std::abs(channel(a, 8) - channel(b, 8)),
+                     std::abs(channel(a, 0) - channel(b, 0))});
+}
+
+std::vector<bool> inkMask(const Picture& picture, const CheckOptions& options) {
+    std::vector<bool> ink(picture.pixels.size());
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = distance(picture.pixels[i], options.background) > options.inkThreshold;
+    return ink;
+}
+
+std::string describe(const Box& b) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%d, %d)-(%d, %d)", b.left, b.top, b.right, b.bottom);
+    return text;
+}
+
+Box grown(const Box& b, int across, int down, const Picture& picture) {
+    return Box{std::max(0, b.left - across), std::max(0, b.top - down), std::min(picture.width, b.right + across),
+               std::min(picture.height, b.bottom + down)};
+}
+
+// The bounds of the ink inside `area`, and its mean colour; false when there is none.
+bool inkIn(const Picture& picture, const std::vector<bool>& ink, const Box& area, Box& bounds, double mean[3]) {
+    bool any = false;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * picture.width + x;
+            if (!ink[i]) continue;
+            if (!any) bounds = Box{x, y, x + 1, y + 1};
+            any = true;
+            bounds.left = std::min(bounds.left, x);
+            bounds.top = std::min(bounds.top, y);
+            bounds.right = std::max(bounds.right, x + 1);
+            bounds.bottom = std::max(bounds.bottom, y + 1);
+            for (int c = 0; c < 3; ++c) sum[c] += channel(picture.pixels[i], 16 - 8 * c);
+            ++n;
+        }
+    for (int c = 0; c < 3; ++c) mean[c] = n ? sum[c] / static_cast<double>(n) : 0;
+    return any;
+}
+
+}  // namespace
+
+std::vector<Box> inkBoxes(const Picture& picture, const CheckOptions& options) {
+    const std::vector<bool> ink = inkMask(picture, options);
+    std::vector<int> label(ink.size(), -1);
+    std::vector<Box> boxes;
+    std::vector<size_t> stack;
+    const int rx = options.groupAcross, ry = options.groupDown;
+    for (size_t start = 0; start < ink.size(); ++start) {
+        if (!ink[start] || label[start] >= 0) continue;
+        const int id = static_cast<int>(boxes.size());
+        const int sx = static_cast<int>(start % picture.width), sy = static_cast<int>(start / picture.width);
+        Box box{sx, sy, sx + 1, sy + 1};
+        label[start] = id;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            const int x = static_cast<int>(i % picture.width), y = static_cast<int>(i / picture.width);
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+            for (int ny = std::max(0, y - ry); ny <= std::min(picture.height - 1, y + ry); ++ny)
+                for (int nx = std::max(0, x - rx); nx <= std::min(picture.width - 1, x + rx); ++nx) {
+                    const size_t j = static_cast<size_t>(ny) * picture.width + nx;
+                    if (ink[j] && label[j] < 0) {
+                        label[j] = id;
+                        stack.push_back(j);
+                    }
+                }
+        }
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+CheckResult comparePictures(const Picture& reference, const Picture& picture, const CheckOptions& options) {
+    CheckResult result;
+    if (reference.width != picture.width || reference.height != picture.height || reference.pixels.empty()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "the picture is %d x %d, the reference %d x %d", picture.width, picture.height,
+                      reference.width, reference.height);
+        result.problems.push_back(text);
+        return result;
+    }
+    result.boxes = inkBoxes(reference, options);
+    const std::vector<bool> referenceInk = inkMask(reference, options);
+    const std::vector<bool> ink = inkMask(picture, options);
+    std::vector<bool> covered(ink.size(), false);
+    for (const Box& box : result.boxes) {
+        const Box around = grown(box, options.strayAcross, options.strayDown, picture);
+        for (int y = around.top; y < around.bottom; ++y)
+            for (int x = around.left; x < around.right; ++x) covered[static_cast<size_t>(y) * picture.width + x] = true;
+        Box expected, found;
+        double expectedMean[3], foundMean[3];
+        inkIn(reference, referenceInk, box, expected, expectedMean);
+        if (!inkIn(picture, ink, around, found, foundMean)) {
+            result.problems.push_back("nothing drawn in the box " + describe(box));
+            continue;
+        }
+        const double dx = (found.left + found.right - expected.left - expected.right) / 2.0;
+        const double dy = (found.top + found.bottom - expected.top - expected.bottom) / 2.0;
+        const auto sizeOff = [&](int a, int b) {
+            return std::abs(a - b) > std::max<double>(options.sizeTolerance, options.sizeFraction * b);
+        };
+        if (std::fabs(dx) > options.centreTolerance || std::fabs(dy) > options.centreTolerance ||
+            sizeOff(found.width(), expected.width()) || sizeOff(found.height(), expected.height()))
+            result.problems.push_back("the box " + describe(expected) + " is drawn at " + describe(found));
+        for (int c = 0; c < 3; ++c)
+            if (std::fabs(foundMean[c] - expectedMean[c]) > options.colourTolerance) {
+                char text[160];
+                std::snprintf(text, sizeof text, " has the colour %.0f %.0f %.0f, the reference %.0f %.0f %.0f",
+                              foundMean[0], foundMean[1], foundMean[2], expectedMean[0], expectedMean[1],
+                              expectedMean[2]);
+                result.problems.push_back("the box " + describe(expected) + text);
+                break;
+            }
+    }
+    // Ink where the reference has none nearby.
+    Box stray;
+    size_t strayCount = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * picture.width + x;
+            if (!ink[i] || covered[i]) continue;
+            if (strayCount++ == 0) stray = Box{x, y, x + 1, y + 1};
+            stray.left = std::min(stray.left, x);
+            stray.top = std::min(stray.top, y);
+            stray.right = std::max(stray.right, x + 1);
+            stray.bottom = std::max(stray.bottom, y + 1);
+        }
+    if (strayCount)
+        result.problems.push_back(std::to_string(strayCount) + " pixels drawn outside every box, within " +
+                                  describe(stray));
+    for (const Box& frame : options.bitmapFrames) {
+        size_t off = 0;
+        int worst = 0;
+        for (int y = frame.top; y < frame.bottom; ++y)
+            for (int x = frame.left; x < frame.right; ++x) {
+                const int d = distance(reference.at(x, y), picture.at(x, y));
+                worst = std::max(worst, d);
+                if (d > options.bitmapTolerance) ++off;
+            }
+        if (off)
+            result.problems.push_back("the bitmap frame " + describe(frame) + " differs in " + std::to_string(off) +
+                                      " pixels, by up to " + std::to_string(worst));
+    }
+    return result;
+}
+
+size_t colourCount(const Picture& picture, const Box& box) {
+    std::set<uint32_t> colours;
+    for (int y = std::max(0, box.top); y < std::min(picture.height, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x < std::min(picture.width, box.right); ++x) colours.insert(picture.at(x, y));
+    return colours.size();
+}
+
+size_t differingPixels(const Picture& a, const Picture& b, Box& bounds) {
+    if (a.width != b.width || a.height != b.height) return a.pixels.size() + b.pixels.size();
+    size_t n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            if (n++ == 0) bounds = Box{x, y, x + 1, y + 1};
+            bounds.left = std::min(bounds.left, x);
+            bounds.top = std::min(bounds.top, y);
+            bounds.right = std::max(bounds.right, x + 1);
+            bounds.bottom = std::max(bounds.bottom, y + 1);
+        }
+    return n;
+}
+
+}  // namespace wintest
