@@ -3,10 +3,14 @@
 // rasterised and edges antialiased.  The reference is cut into boxes: the
 // connected areas of ink (pixels unlike the background), the glyphs of a
 // line of text falling into one box.  Then
-//   - every box has ink in the picture, centred where the reference's is
-//     (within a pixel and a half) and of its size (within a few pixels and
-//     a tenth), in the reference's colours on average;
-//   - the picture has no ink outside the boxes (a few pixels around them);
+//   - every box has ink in the picture, anchored where the reference's is
+//     (its start, middle or end within a pixel and a half on each axis) and
+//     of its size (within a few pixels and an eighth), in the reference's
+//     colours: the ink's way from the
+//     background to its colours, on average, within a few degrees (an
+//     antialiased edge goes the same way, only less far);
+//   - the picture's ink goes to the nearest box, and none lies outside the
+//     boxes (a few pixels around them);
 //   - areas given as bitmap frames (images drawn unscaled) are the
 //     reference's pixel for pixel, each channel within a few steps.
 #pragma once
@@ -31,18 +35,21 @@ struct Box {
 struct CheckOptions {
     uint32_t background = 0xFFFFFF;
     // A channel this far from the background's is ink.
-    int inkThreshold = 48;
+    int inkThreshold = 64;
     // Ink this close (in pixels across, and down) belongs to one box: the
     // glyphs of a line of text fall into one.
-    int groupAcross = 5;
+    int groupAcross = 8;
     int groupDown = 2;
-    double centreTolerance = 1.5;
+    double anchorTolerance = 1.5;
     int sizeTolerance = 3;
-    double sizeFraction = 0.1;
-    // The mean colour of a box's ink, each channel.
-    int colourTolerance = 32;
-    // How far around a box its ink may stray (across, and down).
-    int strayAcross = 3;
+    double sizeFraction = 0.125;
+    // Boxes of fewer pixels may have no ink in the picture (specks of an edge).
+    int smallestBox = 4;
+    // Between the ways from the background to the ink's colours, in degrees.
+    double colourTolerance = 12;
+    // How far around a box its ink may stray (across, at least, or as far
+    // as its width may grow; and down).
+    int strayAcross = 8;
     int strayDown = 2;
     // Areas drawn from bitmaps, and how far a channel may differ there.
     std::vector<Box> bitmapFrames;

@@ -4,7 +4,9 @@
 // to it here: arcs as the kit measures them (radians, a line from the
 // current point), gradients padded with their end colours, dashes in
 // lengths rather than line widths, and the radial gradient from a focal
-// point (the start circle's centre) to the end circle.
+// point (the start circle's centre) to the end circle.  Arcs are flattened
+// here into lines a tenth of a device pixel from the circle, as cairo does,
+// so that no GDI+ flattens them more coarsely than that.
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -33,10 +35,24 @@ Gdiplus::Color colorOf(const CColorF& c) {
 
 double degrees(double radians) { return radians * 180 / kPi; }
 
+constexpr double kFlatness = 0.1;  // device pixels
+
+// How many device pixels a unit of the graphics' coordinates spans at most.
+double deviceScale(Gdiplus::Graphics& graphics) {
+    Gdiplus::Matrix transform;
+    graphics.GetTransform(&transform);
+    Gdiplus::REAL m[6] = {};
+    transform.GetElements(m);
+    const double sx = std::hypot(m[0], m[1]), sy = std::hypot(m[2], m[3]);
+    const double s = std::max(sx, sy);
+    return s > 0 ? s : 1.0;
+}
+
 // The kit's path as a GDI+ path (winding fill, as the kit fills).
 class PathBuilder {
 public:
-    explicit PathBuilder(const CGraphicsPath& source) : path_(Gdiplus::FillModeWinding) {
+    PathBuilder(const CGraphicsPath& source, Gdiplus::Graphics& graphics)
+        : path_(Gdiplus::FillModeWinding), scale_(deviceScale(graphics)) {
         for (const CGraphicsPath::Element& e : source.elements()) add(e);
     }
     Gdiplus::GraphicsPath* get() { return &path_; }
@@ -71,12 +87,9 @@ private:
                     path_.AddLine(real(current_.x), real(current_.y), real(start.x), real(start.y));
                 else if (!hasCurrent_)
                     startFigure(start);
-                if (e.radius > 0)
-                    path_.AddArc(real(e.point.x - e.radius), real(e.point.y - e.radius), real(2 * e.radius),
-                                 real(2 * e.radius), real(degrees(e.startAngle)), real(degrees(sweep)));
-                current_ = CPoint(e.point.x + e.radius * std::cos(e.startAngle + sweep),
-                                  e.point.y + e.radius * std::sin(e.startAngle + sweep));
+                current_ = start;
                 hasCurrent_ = true;
+                if (e.radius > 0) addArc(e.point, e.radius, e.startAngle, sweep);
                 break;
             }
             case CGraphicsPath::Kind::Rect:
@@ -94,6 +107,21 @@ private:
         }
     }
 
+    // Lines whose middles stay within kFlatness device pixels of the circle.
+    void addArc(const CPoint& centre, double radius, double start, double sweep) {
+        const double r = radius * scale_;
+        const double step = r > kFlatness ? 2 * std::acos(1 - kFlatness / r) : kPi / 2;
+        const int segments = std::max(1, std::min(4096, static_cast<int>(std::ceil(std::fabs(sweep) / step))));
+        std::vector<Gdiplus::PointF> points;
+        points.reserve(static_cast<size_t>(segments) + 1);
+        for (int i = 0; i <= segments; ++i) {
+            const double a = start + sweep * i / segments;
+            points.emplace_back(real(centre.x + radius * std::cos(a)), real(centre.y + radius * std::sin(a)));
+        }
+        path_.AddLines(points.data(), static_cast<INT>(points.size()));
+        current_ = CPoint(centre.x + radius * std::cos(start + sweep), centre.y + radius * std::sin(start + sweep));
+    }
+
     void startFigure(const CPoint& p) {
         path_.StartFigure();
         figureStart_ = current_ = p;
@@ -101,6 +129,7 @@ private:
     }
 
     Gdiplus::GraphicsPath path_;
+    double scale_;
     CPoint current_;
     CPoint figureStart_;
     bool hasCurrent_ = false;
@@ -190,14 +219,14 @@ CRect CDrawContext::getClipRect() const {
 
 void CDrawContext::fillPath(const CGraphicsPath& path, const CColorF& color) {
     if (path.empty()) return;
-    PathBuilder p(path);
+    PathBuilder p(path, *context_->graphics);
     Gdiplus::SolidBrush brush(colorOf(color));
     context_->graphics->FillPath(&brush, p.get());
 }
 
 void CDrawContext::strokePath(const CGraphicsPath& path, const CColorF& color, const CLineStyle& style) {
     if (path.empty() || !(style.width > 0)) return;
-    PathBuilder p(path);
+    PathBuilder p(path, *context_->graphics);
     Gdiplus::Pen pen(colorOf(color), real(style.width));
     const Gdiplus::LineCap cap = style.cap == CLineCap::Round    ? Gdiplus::LineCapRound
                                  : style.cap == CLineCap::Square ? Gdiplus::LineCapSquare
@@ -219,7 +248,7 @@ void CDrawContext::strokePath(const CGraphicsPath& path, const CColorF& color, c
 void CDrawContext::fillLinearGradient(const CGraphicsPath& path, const CGradient& gradient, const CPoint& start,
                                       const CPoint& end) {
     if (path.empty() || gradient.stops().empty()) return;
-    PathBuilder p(path);
+    PathBuilder p(path, *context_->graphics);
     const auto stops = sortedStops(gradient);
     const double dx = end.x - start.x, dy = end.y - start.y, length2 = dx * dx + dy * dy;
     if (!(length2 > 0)) {
@@ -254,7 +283,7 @@ void CDrawContext::fillRadialGradient(const CGraphicsPath& path, const CGradient
                                       const CPoint& startCentre, double, const CPoint& endCentre,
                                       double endRadius) {
     if (path.empty() || gradient.stops().empty()) return;
-    PathBuilder p(path);
+    PathBuilder p(path, *context_->graphics);
     const auto stops = sortedStops(gradient);
     // Beyond the end circle, the end colour.
     Gdiplus::SolidBrush outside(colorOf(stops.back().second));
