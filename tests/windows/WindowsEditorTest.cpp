@@ -42,6 +42,68 @@ const EditorCase kEditors[] = {
 
 std::string output(const std::string& name) { return std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/" + name; }
 
+int32_t indexOf(hostplug::HostedPlugin& plugin, const std::string& name) {
+    for (int32_t i = 0; i < plugin.parameterCount(); ++i)
+        if (plugin.parameterName(i) == name) return i;
+    return -1;
+}
+
+// Where the controls sit in both editors' layout (the reference pictures').
+struct Point {
+    int x, y;
+};
+constexpr Point kRotateKnob = {80, 80};
+constexpr Point kTiltKnob = {165, 80};
+constexpr Point kModeMsColumn = {95, 535};
+const Box kRotateColumn = {50, 50, 110, 127};  // the knob and its value label
+
+using Kind = hostplug::EditEvent::Kind;
+
+// Runs the plug-in for a block, as a host does between its own changes: a
+// CLAP plug-in takes values in its process (or flush) call.
+void deliver(hostplug::HostedPlugin& plugin) {
+    std::string error;
+    ASSERT_TRUE(plugin.start(48000.0, 64, error)) << error;
+    std::vector<std::vector<float>> in(static_cast<size_t>(plugin.inputChannels()), std::vector<float>(64, 0.0f));
+    std::vector<std::vector<float>> out(static_cast<size_t>(plugin.outputChannels()), std::vector<float>(64, 0.0f));
+    std::vector<const float*> inputs;
+    std::vector<float*> outputs;
+    for (auto& ch : in) inputs.push_back(ch.data());
+    for (auto& ch : out) outputs.push_back(ch.data());
+    EXPECT_TRUE(plugin.process(inputs.data(), outputs.data(), 64));
+    plugin.stop();
+}
+
+// The editor's gestures since `from`, as "begin 3", "change 3 0.7", "end 3".
+std::vector<hostplug::EditEvent> since(hostplug::HostedPlugin& plugin, size_t from) {
+    std::vector<hostplug::EditEvent> all = plugin.editEvents();
+    return std::vector<hostplug::EditEvent>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                                            all.end());
+}
+
+std::string describe(const std::vector<hostplug::EditEvent>& events) {
+    std::string out;
+    for (const auto& e : events) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %d %.4f; ",
+                      e.kind == Kind::Begin ? "begin" : e.kind == Kind::End ? "end" : "change", e.index, e.value);
+        out += text;
+    }
+    return out;
+}
+
+// One gesture on one parameter: begin, at least one change, end, nothing
+// else; the last change's value.
+bool oneGesture(const std::vector<hostplug::EditEvent>& events, int32_t index, double& last) {
+    if (events.size() < 3 || events.front().kind != Kind::Begin || events.back().kind != Kind::End) return false;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].index != index) return false;
+        if (i > 0 && i + 1 < events.size() && events[i].kind != Kind::Change) return false;
+    }
+    last = events[events.size() - 2].value;
+    return true;
+}
+
 // One plug-in with its editor open in a host window.
 class OpenEditor {
 public:
@@ -124,5 +186,225 @@ TEST(WindowsEditors, EachOpensInAnHwndAndShowsTheLinuxPicture) {
             EXPECT_GE(found * 4, expected) << "(" << b.left << ", " << b.top << ")";
         }
         t.closeEditor();
+    }
+}
+
+// Real mouse input: a click on a switch, a drag on a knob that goes on
+// outside the editor's window (the mouse is captured), the wheel and a
+// double click, each seen by the host as one gesture with its automation.
+TEST(WindowsEditors, ClicksDragsTheWheelAndADoubleClickReachTheHostAsAutomation) {
+    for (const EditorCase& c : kEditors) {
+        SCOPED_TRACE(c.format);
+        OpenEditor t(c);
+        ASSERT_TRUE(t.plugin);
+        ASSERT_TRUE(t.openEditor());
+        hostplug::HostedPlugin& p = *t.plugin;
+        // The VST 2.4 effect names its first parameter by its current choice.
+        const int32_t mode = c.bitmaps ? indexOf(p, "XY") : indexOf(p, "Mode"), rotate = indexOf(p, "Rotate"), tilt = indexOf(p, "Tilt");
+        ASSERT_GE(mode, 0);
+        ASSERT_GE(rotate, 0);
+        ASSERT_GE(tilt, 0);
+        double last = -1;
+
+        size_t from = p.editEvents().size();
+        wintest::mouseMove(t.window, kModeMsColumn.x, kModeMsColumn.y);
+        wintest::mouseDown(t.window, kModeMsColumn.x, kModeMsColumn.y);
+        wintest::mouseUp(t.window, kModeMsColumn.x, kModeMsColumn.y);
+        t.settle(150);
+        std::vector<hostplug::EditEvent> events = since(p, from);
+        EXPECT_TRUE(oneGesture(events, mode, last)) << describe(events);
+        EXPECT_EQ(last, p.parameterValue(mode));
+        EXPECT_EQ(p.parameterDisplay(mode), "MS");
+        // Presses further apart in time than a double click.
+        const auto pause = [&] { t.settle(static_cast<int>(GetDoubleClickTime()) + 100); };
+        pause();
+
+        // 40 pixels up: a fifth of the range, from the middle (the
+        // formats' normalised values differ: the displays tell the setting).
+        from = p.editEvents().size();
+        wintest::mouseMove(t.window, kRotateKnob.x, kRotateKnob.y);
+        wintest::mouseDown(t.window, kRotateKnob.x, kRotateKnob.y);
+        t.settle(40);
+        for (int y = kRotateKnob.y - 10; y >= kRotateKnob.y - 40; y -= 10) {
+            wintest::mouseMove(t.window, kRotateKnob.x, y);
+            t.settle(30);
+        }
+        wintest::mouseUp(t.window, kRotateKnob.x, kRotateKnob.y - 40);
+        t.settle(150);
+        events = since(p, from);
+        EXPECT_TRUE(oneGesture(events, rotate, last)) << describe(events);
+        EXPECT_NEAR(last, p.parameterValue(rotate), 1e-6);
+        EXPECT_EQ(p.parameterDisplay(rotate), "-72.0°");
+        pause();
+
+        // Down past the editor's bottom edge, released there: the knob
+        // followed all the way to its end and the gesture ended.
+        from = p.editEvents().size();
+        wintest::mouseDown(t.window, kRotateKnob.x, kRotateKnob.y);
+        t.settle(40);
+        for (int y = kRotateKnob.y + 100; y <= kSize + 60; y += 100) {
+            wintest::mouseMove(t.window, kRotateKnob.x, std::min(y, kSize + 60));
+            t.settle(30);
+        }
+        wintest::mouseMove(t.window, kRotateKnob.x, kSize + 60);
+        t.settle(30);
+        wintest::mouseUp(t.window, kRotateKnob.x, kSize + 60);
+        t.settle(150);
+        events = since(p, from);
+        EXPECT_TRUE(oneGesture(events, rotate, last)) << describe(events);
+        EXPECT_NEAR(last, p.parameterValue(rotate), 1e-6);
+        EXPECT_EQ(p.parameterDisplay(rotate), "180.0°") << "dragged 580 pixels down from -72°";
+        pause();
+
+        // The wheel over another knob (the editor has the keyboard since the
+        // click): one step up.
+        from = p.editEvents().size();
+        wintest::mouseMove(t.window, kTiltKnob.x, kTiltKnob.y);
+        wintest::wheel(t.window, kTiltKnob.x, kTiltKnob.y, 1);
+        t.settle(150);
+        events = since(p, from);
+        EXPECT_TRUE(oneGesture(events, tilt, last)) << describe(events);
+        EXPECT_NEAR(last, p.parameterValue(tilt), 1e-6);
+        EXPECT_EQ(p.parameterDisplay(tilt), "-18.0°") << "a twentieth of the range up";
+
+        // A double click on Rotate: back to its default, the middle.
+        from = p.editEvents().size();
+        wintest::mouseMove(t.window, kRotateKnob.x, kRotateKnob.y);
+        for (int i = 0; i < 2; ++i) {
+            wintest::mouseDown(t.window, kRotateKnob.x, kRotateKnob.y);
+            wintest::mouseUp(t.window, kRotateKnob.x, kRotateKnob.y);
+        }
+        t.settle(150);
+        events = since(p, from);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, Kind::End) << describe(events);
+        EXPECT_EQ(p.parameterDisplay(rotate), "0.0°") << describe(events);
+        t.closeEditor();
+    }
+}
+
+// The host changes a setting: the open editor shows it by its next ticks
+// (only there, in the VST 2.4 editor), and shows the picture it started
+// with once the host sets it back.
+TEST(WindowsEditors, TheHostsOwnChangesShowAndGoBack) {
+    for (const EditorCase& c : kEditors) {
+        SCOPED_TRACE(c.format);
+        OpenEditor t(c);
+        ASSERT_TRUE(t.plugin);
+        ASSERT_TRUE(t.openEditor());
+        const int32_t rotate = indexOf(*t.plugin, "Rotate");
+        ASSERT_GE(rotate, 0);
+        const Picture before = t.snapshot();
+        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.75));
+        deliver(*t.plugin);
+        t.settle(200);
+        const Picture changed = t.snapshot();
+        Box bounds;
+        const size_t differing = wintest::differingPixels(before, changed, bounds);
+        EXPECT_GT(differing, 50u);
+        // The knob turned (a quarter turn more) and its label changed.
+        Box knobChange;
+        Picture knobBefore = before, knobAfter = changed;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (!(x >= kRotateColumn.left && x < kRotateColumn.right && y >= kRotateColumn.top &&
+                      y < kRotateColumn.bottom))
+                    knobBefore.pixels[static_cast<size_t>(y) * kSize + x] = knobAfter.pixels[static_cast<size_t>(y) * kSize + x] = 0;
+        EXPECT_GT(wintest::differingPixels(knobBefore, knobAfter, knobChange), 50u);
+        if (c.bitmaps) {
+            EXPECT_GE(bounds.left, kRotateColumn.left);
+            EXPECT_GE(bounds.top, kRotateColumn.top);
+            EXPECT_LE(bounds.right, kRotateColumn.right);
+            EXPECT_LE(bounds.bottom, kRotateColumn.bottom);
+        }
+        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.5));
+        deliver(*t.plugin);
+        t.settle(200);
+        const Picture back = t.snapshot();
+        wintest::writePNG(output(std::string("back-") + c.snapshot), back);
+        wintest::writePNG(output(std::string("changed-") + c.snapshot), changed);
+        EXPECT_EQ(wintest::differingPixels(before, back, bounds), 0u)
+            << "differs within (" << bounds.left << ", " << bounds.top << ")-(" << bounds.right << ", " << bounds.bottom << ")";
+        t.closeEditor();
+    }
+}
+
+// An editor closed while the host keeps the plug-in: its window is gone,
+// the plug-in goes on taking the host's changes and processing, and the
+// editor opens again showing what the host set meanwhile.
+TEST(WindowsEditors, AnEditorClosedWhileTheHostKeepsThePluginLeavesItWorking) {
+    for (const EditorCase& c : kEditors) {
+        SCOPED_TRACE(c.format);
+        OpenEditor t(c);
+        ASSERT_TRUE(t.plugin);
+        ASSERT_TRUE(t.openEditor());
+        const int32_t rotate = indexOf(*t.plugin, "Rotate");
+        ASSERT_GE(rotate, 0);
+        const Picture first = t.snapshot();
+        const std::vector<HWND> children = t.window.children();
+        ASSERT_EQ(children.size(), 1u);
+        t.closeEditor();
+        EXPECT_FALSE(IsWindow(children[0]));
+        EXPECT_TRUE(t.window.children().empty());
+
+        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.75));
+        const std::string display = t.plugin->parameterDisplayAt(rotate, 0.75);
+        std::string error;
+        ASSERT_TRUE(t.plugin->start(48000.0, 256, error)) << error;
+        std::vector<std::vector<float>> in(static_cast<size_t>(t.plugin->inputChannels()), std::vector<float>(256, 0.25f));
+        std::vector<std::vector<float>> out(static_cast<size_t>(t.plugin->outputChannels()), std::vector<float>(256, 0.0f));
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs;
+        for (auto& ch : in) inputs.push_back(ch.data());
+        for (auto& ch : out) outputs.push_back(ch.data());
+        for (int block = 0; block < 8; ++block) ASSERT_TRUE(t.plugin->process(inputs.data(), outputs.data(), 256));
+        t.plugin->stop();
+        t.settle(100);
+        EXPECT_EQ(t.plugin->parameterDisplay(rotate), display);
+        bool sound = false;
+        for (const auto& ch : out)
+            for (float v : ch) sound = sound || v != 0.0f;
+        EXPECT_TRUE(sound);
+
+        ASSERT_TRUE(t.openEditor());
+        Box bounds;
+        EXPECT_GT(wintest::differingPixels(first, t.snapshot(), bounds), 50u) << "the knob at the host's 0.75";
+        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.5));
+        deliver(*t.plugin);
+        t.settle(200);
+        EXPECT_EQ(wintest::differingPixels(first, t.snapshot(), bounds), 0u);
+        t.closeEditor();
+    }
+}
+
+// 200 times open and closed: the process holds no more GDI or USER objects
+// than after the first few, and its heaps hold no more bytes than a little
+// the allocator keeps for itself.
+TEST(WindowsEditors, TwoHundredOpenAndCloseCyclesHoldNothingMore) {
+    constexpr int kCycles = 200;
+    constexpr size_t kHeapSlack = 64 * 1024;
+    for (const EditorCase& c : kEditors) {
+        SCOPED_TRACE(c.format);
+        OpenEditor t(c);
+        ASSERT_TRUE(t.plugin);
+        const auto cycle = [&] {
+            ASSERT_TRUE(t.plugin->openEditor(t.window.parent()));
+            t.open = true;
+            t.window.pump(15, [&] { t.plugin->idleEditor(); });
+            t.closeEditor();
+            t.window.pump(1, nullptr);
+        };
+        for (int i = 0; i < 5; ++i) cycle();
+        const wintest::Holdings before = wintest::holdings();
+        for (int i = 0; i < kCycles; ++i) cycle();
+        const wintest::Holdings after = wintest::holdings();
+        std::printf("%s: %d cycles: GDI objects %ld -> %ld, USER objects %ld -> %ld, heap bytes %zu -> %zu\n", c.format,
+                    kCycles, before.gdiObjects, after.gdiObjects, before.userObjects, after.userObjects,
+                    before.heapBytes, after.heapBytes);
+        EXPECT_GT(before.gdiObjects, 0) << "the count works";
+        EXPECT_EQ(after.gdiObjects, before.gdiObjects);
+        EXPECT_EQ(after.userObjects, before.userObjects);
+        EXPECT_LE(after.heapBytes, before.heapBytes + kHeapSlack);
+        EXPECT_TRUE(t.window.children().empty());
     }
 }

@@ -188,15 +188,17 @@ private:
         const LONG left = std::max<LONG>(0, area.left), top = std::max<LONG>(0, area.top);
         const LONG right = std::min<LONG>(image->width, area.right), bottom = std::min<LONG>(image->height, area.bottom);
         if (right <= left || bottom <= top) return;
+        // Only the rows shown, as a bitmap of their own (top row first), so
+        // that no reading of where a top-down bitmap's rows start comes in.
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = image->width;
-        info.bmiHeader.biHeight = -image->height;  // top row first
+        info.bmiHeader.biHeight = -(bottom - top);
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(dc, left, top, right - left, bottom - top, left, top, right - left, bottom - top,
-                      image->pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, left, top, right - left, bottom - top, left, 0, right - left, bottom - top,
+                      image->pixels.data() + static_cast<size_t>(top) * image->width, &info, DIB_RGB_COLORS, SRCCOPY);
     }
 
     CPoint where(LPARAM lParam) const { return frame_.fromDevice(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))); }
