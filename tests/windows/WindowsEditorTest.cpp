@@ -382,7 +382,8 @@ TEST(WindowsEditors, AnEditorClosedWhileTheHostKeepsThePluginLeavesItWorking) {
 // the allocator keeps for itself.
 TEST(WindowsEditors, TwoHundredOpenAndCloseCyclesHoldNothingMore) {
     constexpr int kCycles = 200;
-    constexpr size_t kHeapSlack = 64 * 1024;
+    // What an allocator may keep for itself; a leak of 21 bytes a cycle is more.
+    constexpr size_t kHeapSlack = 4096;
     for (const EditorCase& c : kEditors) {
         SCOPED_TRACE(c.format);
         OpenEditor t(c);
