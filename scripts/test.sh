@@ -98,7 +98,7 @@ if stage "build" build-normal build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; the
   run_ctest "tests" ctest-normal --test-dir build -j"$jobs" --timeout 300 || true
 fi
 
-echo "== Windows x86-64 (mingw-w64), tested under Wine: the core's, engine's and plug-ins' tests, the VST 3 validator, the installer and the zip"
+echo "== Windows x86-64 (mingw-w64), tested under Wine: the core's, engine's and plug-ins' tests, the editors in windows, the VST 3 validator, the installer and the zip"
 # The strips are drawn by the native build's program where it is there.
 build_windows() {
   local draw=()
