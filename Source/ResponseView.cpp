@@ -1,15 +1,9 @@
-// The response: a unit plane wave from each horizontal direction goes
-// through the core's own chain; the view draws the two outputs' levels.
+// The response view: the polar plot in its rectangle, with its legend.
 #include "ResponseView.h"
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <limits>
-
-#include "Decoder.h"
 
 using namespace VSTGUI;
 
@@ -17,91 +11,11 @@ namespace brisomel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTurn = 360;  // degrees in a full turn
+const double kStrong[3] = {60 / 255.0, 66 / 255.0, 74 / 255.0};
 
-double radiansOf(double degrees) { return degrees / 180.0 * kPi; }
-
-void setColor(cairo_t* cr, const CColor& c, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha * c.alpha / 255.0);
-}
-
-Decoder decoderFor(const ResponseSettings& s) {
-    Decoder d{};
-    d.Mode = static_cast<int>(s.value[kMode]);
-    d.Width = s.value[kWidth];
-    d.Pattern = s.value[kPattern];
-    d.Rotate = s.value[kRotate];
-    d.Tilt = s.value[kTilt];
-    d.Tumble = s.value[kTumble];
-    d.Zoom = s.value[kZoom];
-    d.ZoomMethod = static_cast<int>(s.value[kZoomMethod]);
-    d.RearVerb = s.value[kRearVerb];
-    d.HiVerb = s.value[kHiVerb];
-    return d;
-}
-
-void showText(cairo_t* cr, const char* text, double x, double y, double alignX, double size, const CColor& color) {
-    cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e{};
-    cairo_text_extents(cr, text, &e);
-    setColor(cr, color);
-    cairo_move_to(cr, x - alignX * e.x_advance, y);
-    cairo_show_text(cr, text);
-}
+void setColor(cairo_t* cr, const double* rgb) { cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]); }
 
 }  // namespace
-
-bool ResponseSettings::operator==(const ResponseSettings& o) const {
-    for (int32_t i = 0; i < kNumParams; ++i) {
-        const double a = value[i], b = o.value[i];
-        if (!(a == b) && !(std::isnan(a) && std::isnan(b))) return false;
-    }
-    return true;
-}
-
-ResponseSettings ResponseSettings::defaults() {
-    ResponseSettings s{};
-    for (int32_t i = 0; i < kNumParams; ++i) s.value[i] = parameterInfo(i).defaultValue;
-    return s;
-}
-
-double levelDb(double amplitude) {
-    const double a = std::fabs(amplitude);
-    return a > 0 ? 20.0 * std::log10(a) : -std::numeric_limits<double>::infinity();
-}
-
-ResponseCurves computeResponse(const ResponseSettings& settings, int32_t points) {
-    points = std::max<int32_t>(points, 180);
-    ResponseCurves curves;
-    curves.azimuth.resize(static_cast<size_t>(points));
-    curves.left.resize(static_cast<size_t>(points));
-    curves.right.resize(static_cast<size_t>(points));
-    Decoder d = decoderFor(settings);
-    const double w = 1.0 / std::sqrt(2.0);  // W carries the pressure with a 1/sqrt(2) weight
-    for (int32_t i = 0; i < points; ++i) {
-        const double azimuth = kTurn * i / points - kTurn / 2;
-        double W = w, X = std::cos(radiansOf(azimuth)), Y = std::sin(radiansOf(azimuth)), Z = 0;
-        d.outputL = d.outputR = 0;
-        d.stereoDecoder(W, X, Y, Z);
-        curves.azimuth[static_cast<size_t>(i)] = azimuth;
-        curves.left[static_cast<size_t>(i)] = d.outputL;
-        curves.right[static_cast<size_t>(i)] = d.outputR;
-    }
-    // The recording's front, turned as the chain turns the field.
-    double X = 1, Y = 0, Z = 0;
-    if (d.Rotate != 0.0) d.rotateField(X, Y);
-    if (d.Tilt != 0.0) d.tiltField(Y, Z);
-    if (d.Tumble != 0.0) d.tumbleField(X, Z);
-    curves.frontOnPlane = std::hypot(X, Y) > 1e-6;
-    curves.frontAzimuth = curves.frontOnPlane ? std::atan2(Y, X) * 180.0 / kPi : 0.0;
-    return curves;
-}
-
-const CColor ResponseView::kLeftColor(218, 64, 52, 255);
-const CColor ResponseView::kRightColor(50, 118, 218, 255);
-const CColor ResponseView::kFrontColor(82, 116, 193, 255);
 
 ResponseView::ResponseView(const CRect& size) : CView(size), settings_(ResponseSettings::defaults()) { compute(); }
 
@@ -115,11 +29,6 @@ bool ResponseView::setSettings(const ResponseSettings& settings) {
 
 void ResponseView::compute() {
     curves_ = computeResponse(settings_, kPoints);
-    double loudest = -std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < curves_.left.size(); ++i)
-        loudest = std::max({loudest, levelDb(curves_.left[i]), levelDb(curves_.right[i])});
-    // The outer ring is 0 dB, or the next ring above the loudest level.
-    topDb_ = loudest > 0 && std::isfinite(loudest) ? std::min(kRingDb * std::ceil(loudest / kRingDb), 60.0) : 0.0;
     ++computeCount_;
 }
 
@@ -129,106 +38,33 @@ CPoint ResponseView::centre() const {
 
 double ResponseView::radius() const { return std::max(0.0, std::min(size_.getWidth(), size_.getHeight()) / 2 - 28); }
 
-CPoint ResponseView::pointAt(double azimuthDegrees, double db) const {
-    double r = 0;
-    if (db > kFloorDb) r = radius() * std::min(1.0, (db - kFloorDb) / (topDb_ - kFloorDb));
-    // The front is at the top and the left (positive azimuth) on the left.
+PolarPlot ResponseView::plot() const {
     const CPoint c = centre();
-    return CPoint(c.x - r * std::sin(radiansOf(azimuthDegrees)), c.y - r * std::cos(radiansOf(azimuthDegrees)));
+    return PolarPlot(curves_, c.x, c.y, radius(), PolarStyle{});
 }
+
+double ResponseView::topDb() const { return plot().outer(); }
 
 void ResponseView::draw(CDrawContext* context) {
     dirty_ = false;
     cairo_t* cr = context->getCairo();
-    const CPoint c = centre();
-    const double R = radius();
-    if (!(R > 0)) return;
-    cairo_save(cr);
-    const CColor grid(206, 210, 216, 255), text(110, 116, 124, 255), rim(150, 156, 164, 255);
-
-    // Rings every 6 dB from the outer ring down to the floor, and spokes every 30°.
-    cairo_set_line_width(cr, 1.0);
-    for (double db = topDb_; db > kFloorDb + 1e-9; db -= kRingDb) {
-        const double r = pointAt(0, db).y;
-        cairo_new_path(cr);
-        cairo_arc(cr, c.x, c.y, c.y - r, 0, 2 * kPi);
-        setColor(cr, db == topDb_ ? rim : grid);
-        cairo_stroke(cr);
-    }
-    for (int a = 0; a < 360; a += 30) {
-        const CPoint end = pointAt(a, topDb_);
-        cairo_move_to(cr, c.x, c.y);
-        cairo_line_to(cr, end.x, end.y);
-    }
-    setColor(cr, grid);
-    cairo_stroke(cr);
-    // Ring levels along the spoke at -150° (lower right), clear of the curves' usual lobes.
-    char label[32];
-    for (double db = topDb_; db > kFloorDb + 1e-9; db -= kRingDb) {
-        const CPoint p = pointAt(-150, db);
-        std::snprintf(label, sizeof label, db == topDb_ ? "%+.0f dB" : "%+.0f", db);
-        if (db == 0) std::snprintf(label, sizeof label, db == topDb_ ? "0 dB" : "0");
-        showText(cr, label, p.x + 3, p.y + 10, 0.0, 8.5, text);
-    }
-
-    // The directions: front at the top, the sides, the back.
-    const CColor strong(60, 66, 74, 255);
-    showText(cr, "0° front", c.x, c.y - R - 16, 0.5, 10, strong);
-    showText(cr, "180° back", c.x, c.y + R + 23, 0.5, 10, text);
-    showText(cr, "L 90°", c.x - R - 15, c.y + 4, 1.0, 10, strong);
-    showText(cr, "-90° R", c.x + R + 15, c.y + 4, 0.0, 10, strong);
-
-    // Where the recording's front points now.
-    if (curves_.frontOnPlane) {
-        const double a = curves_.frontAzimuth;
-        const CPoint tip = pointAt(a, topDb_);
-        const double ux = (tip.x - c.x) / R, uy = (tip.y - c.y) / R;  // outwards
-        const double dashes[] = {4.0, 3.0};
-        cairo_set_dash(cr, dashes, 2, 0);
-        cairo_move_to(cr, c.x, c.y);
-        cairo_line_to(cr, tip.x, tip.y);
-        setColor(cr, kFrontColor, 0.8);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        // A triangle on the rim pointing inwards.
-        const double px = -uy, py = ux;
-        cairo_move_to(cr, tip.x - 2 * ux, tip.y - 2 * uy);
-        cairo_line_to(cr, tip.x + 10 * ux + 6 * px, tip.y + 10 * uy + 6 * py);
-        cairo_line_to(cr, tip.x + 10 * ux - 6 * px, tip.y + 10 * uy - 6 * py);
-        cairo_close_path(cr);
-        setColor(cr, kFrontColor);
-        cairo_fill(cr);
-    }
-
-    // The two curves: the level at L and at R for each direction.
-    cairo_set_line_width(cr, 2.0);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (int side = 0; side < 2; ++side) {
-        const std::vector<double>& values = side == 0 ? curves_.left : curves_.right;
-        cairo_new_path(cr);
-        for (size_t i = 0; i < values.size(); ++i) {
-            const CPoint p = pointAt(curves_.azimuth[i], levelDb(values[i]));
-            if (i == 0)
-                cairo_move_to(cr, p.x, p.y);
-            else
-                cairo_line_to(cr, p.x, p.y);
-        }
-        cairo_close_path(cr);
-        setColor(cr, side == 0 ? kLeftColor : kRightColor, 0.95);
-        cairo_stroke(cr);
-    }
+    if (!(radius() > 0)) return;
+    plot().draw(cr);
 
     // Legend and title in the upper left corner.
+    cairo_save(cr);
     const double x = size_.left + 4, y = size_.top + 14;
-    showText(cr, "Horizontal response", x, y, 0.0, 11, kFrontColor);
+    setColor(cr, PolarPlot::kFrontColor);
+    PolarPlot::text(cr, "Horizontal response", x, y, 0.0, 11);
     cairo_set_line_width(cr, 2.0);
     for (int side = 0; side < 2; ++side) {
         const double ly = y + 16 + 14 * side;
         cairo_move_to(cr, x, ly - 3.5);
         cairo_line_to(cr, x + 18, ly - 3.5);
-        setColor(cr, side == 0 ? kLeftColor : kRightColor);
+        setColor(cr, side == 0 ? PolarPlot::kLeftColor : PolarPlot::kRightColor);
         cairo_stroke(cr);
-        showText(cr, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5, strong);
+        setColor(cr, kStrong);
+        PolarPlot::text(cr, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5);
     }
     if (curves_.frontOnPlane) {
         const double ly = y + 44;
@@ -236,9 +72,10 @@ void ResponseView::draw(CDrawContext* context) {
         cairo_line_to(cr, x + 14, ly);
         cairo_line_to(cr, x + 4, ly);
         cairo_close_path(cr);
-        setColor(cr, kFrontColor);
+        setColor(cr, PolarPlot::kFrontColor);
         cairo_fill(cr);
-        showText(cr, "the recording's front, turned", x + 24, ly, 0.0, 9.5, strong);
+        setColor(cr, kStrong);
+        PolarPlot::text(cr, "the recording's front, turned", x + 24, ly, 0.0, 9.5);
     }
     cairo_restore(cr);
 }

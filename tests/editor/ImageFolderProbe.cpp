@@ -9,15 +9,12 @@
 
 namespace {
 
-class FixedValues : public brisomel::EditController {
+class FixedValues : public brisomel::SettingsController {
 public:
     void beginEdit(int32_t) override {}
-    void performEdit(int32_t, float) override {}
+    void edit(int32_t, double) override {}
     void endEdit(int32_t) override {}
-    void displayText(int32_t, float, char* text, size_t size) override {
-        if (size) text[0] = '\0';
-    }
-    float value(int32_t) override { return 0.5f; }
+    double setting(int32_t index) override { return brisomel::parameterInfo(index).defaultValue; }
 };
 
 }  // namespace

@@ -116,24 +116,72 @@ TEST(ParameterTable, NormalisedFromSettingSelectsThatSettingAgain) {
     EXPECT_EQ(normalisedFromSetting(kWidth, kNaN), 0.5);
 }
 
-TEST(ParameterTable, PlainValuesOfChoicesTakeTheNearestIndexOrNothing) {
+// The newer formats' one rule for a value in real units from a host or an
+// editor: NaN changes nothing, anything else is held to the range
+// (infinities and the float limit included), a choice takes its nearest index.
+TEST(ParameterTable, RealValuesAreHeldToTheRangeAndNaNSelectsNothing) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kHuge = std::numeric_limits<float>::max();
     const struct {
         int32_t index;
-        double plain;
+        double value;
         bool selects;
         double setting;
-    } cases[] = {{kZoomMethod, 2.0, true, 2.0},  {kZoomMethod, 2.4, true, 2.0}, {kZoomMethod, 3.4, true, 3.0},
-                 {kZoomMethod, 3.6, false, 0},   {kZoomMethod, -1.0, false, 0}, {kZoomMethod, kNaN, false, 0},
-                 {kMode, 1.0, true, 1.0},        {kInputConvention, 0.0, true, 0.0},
-                 {kWidth, 500.0, true, 500.0},   {kRotate, -720.0, true, -720.0}};
+    } cases[] = {{kZoomMethod, 2.0, true, 2.0},  {kZoomMethod, 2.4, true, 2.0},   {kZoomMethod, 3.4, true, 3.0},
+                 {kZoomMethod, 3.6, true, 3.0},  {kZoomMethod, -1.0, true, 0.0},  {kZoomMethod, kNaN, false, 0},
+                 {kZoomMethod, kInf, true, 3.0}, {kMode, 1.0, true, 1.0},         {kMode, 0.5, true, 1.0},
+                 {kMode, -kHuge, true, 0.0},     {kInputConvention, 0.0, true, 0.0}, {kInputConvention, 7, true, 1.0},
+                 {kWidth, 500.0, true, 90.0},    {kWidth, -kInf, true, 0.0},     {kWidth, 33.3, true, 33.3},
+                 {kRotate, -720.0, true, -180.0}, {kRotate, kHuge, true, 180.0}, {kRotate, kNaN, false, 0},
+                 {kPattern, kNaN, false, 0},     {kPattern, 1e6, true, 1.0},     {kZoom, -kInf, true, -100.0},
+                 {kRearVerb, kInf, true, 24.0},  {kHiVerb, -1e6, true, 0.0},     {kHiVerb, 6.5, true, 6.5}};
     for (const auto& c : cases) {
         double setting = -7.0;
-        EXPECT_EQ(settingFromPlain(c.index, c.plain, setting), c.selects) << c.index << " " << c.plain;
-        EXPECT_EQ(setting, c.selects ? c.setting : -7.0);
+        EXPECT_EQ(settingFromReal(c.index, c.value, setting), c.selects) << c.index << " " << c.value;
+        EXPECT_EQ(setting, c.selects ? c.setting : -7.0) << c.index << " " << c.value;
     }
-    double setting = 0.0;
-    ASSERT_TRUE(settingFromPlain(kPattern, kNaN, setting));
-    EXPECT_TRUE(std::isnan(setting)) << "a continuous NaN is stored and used, as the VST 2.4 mapping does";
+    double setting = -7.0;
+    EXPECT_FALSE(settingFromReal(kNumEngineParams, 1.0, setting));
+    EXPECT_EQ(setting, -7.0);
+}
+
+// The newer formats' normalised values: 0 the minimum, 1 the maximum, linear
+// in between, a choice at its nearest index; outside 0 .. 1 held to it, NaN
+// selects nothing.  And back again.
+TEST(ParameterTable, LinearNormalisedValuesRunFromTheMinimumToTheMaximum) {
+    const struct {
+        int32_t index;
+        double normalised;
+        bool selects;
+        double setting;
+    } cases[] = {{kRotate, 0.0, true, -180.0},   {kRotate, 0.25, true, -90.0},  {kRotate, 0.5, true, 0.0},
+                 {kRotate, 0.75, true, 90.0},    {kRotate, 1.0, true, 180.0},   {kTilt, 0.25, true, -90.0},
+                 {kTumble, 1.0, true, 180.0},    {kWidth, 0.5, true, 45.0},     {kZoom, 0.75, true, 50.0},
+                 {kRearVerb, 0.25, true, 6.0},   {kPattern, 0.3, true, 0.3},    {kZoomMethod, 0.0, true, 0.0},
+                 {kZoomMethod, 0.16, true, 0.0}, {kZoomMethod, 0.17, true, 1.0}, {kZoomMethod, 0.5, true, 2.0},
+                 {kZoomMethod, 1.0, true, 3.0},  {kMode, 0.49, true, 0.0},      {kMode, 0.5, true, 1.0},
+                 {kInputConvention, 1.0, true, 1.0}, {kWidth, 2.0, true, 90.0}, {kRotate, -1.0, true, -180.0},
+                 {kWidth, kNaN, false, 0},       {kZoomMethod, kNaN, false, 0}};
+    for (const auto& c : cases) {
+        double setting = -7.0;
+        EXPECT_EQ(settingFromLinear(c.index, c.normalised, setting), c.selects) << c.index << " " << c.normalised;
+        EXPECT_EQ(setting, c.selects ? c.setting : -7.0) << c.index << " " << c.normalised;
+    }
+    double setting = 1.0;
+    ASSERT_TRUE(settingFromLinear(kRotate, 0.5, setting));
+    EXPECT_FALSE(std::signbit(setting)) << "the middle of a turn is +0, which switches the stage off";
+    for (int32_t i = 0; i < kNumEngineParams; ++i) {
+        const ParameterInfo& row = parameterInfo(i);
+        EXPECT_EQ(linearFromSetting(i, row.minimum), 0.0) << row.name;
+        EXPECT_EQ(linearFromSetting(i, row.maximum), 1.0) << row.name;
+        double back = kNaN;
+        ASSERT_TRUE(settingFromLinear(i, linearFromSetting(i, row.defaultValue), back));
+        EXPECT_EQ(back, row.defaultValue) << row.name;
+    }
+    EXPECT_EQ(linearFromSetting(kRotate, 90.0), 0.75);
+    EXPECT_EQ(linearFromSetting(kZoomMethod, 2.0), 2.0 / 3.0);
+    EXPECT_EQ(linearFromSetting(kWidth, 500.0), 1.0);
+    EXPECT_EQ(linearFromSetting(kWidth, kNaN), 0.5) << "NaN: the default's";
 }
 
 std::string text(int32_t index, double setting, std::size_t size = 64) {
