@@ -100,6 +100,8 @@ constexpr float kRest = std::numeric_limits<float>::infinity();
 inline constexpr const char* kDegrees = "\xC2\xB0";
 inline constexpr const char* kDecibels = "dB";
 inline constexpr const char* kDegreeWords[] = {"\xC2\xB0", "deg", "degrees", nullptr};
+inline constexpr const char* kDegreeText = "%.1f\xC2\xB0";
+inline constexpr const char* kDecibelText = "%.2f dB";
 inline constexpr const char* kDecibelWords[] = {"dB", nullptr};
 
 inline constexpr const char* kModeChoices[] = {"XY", "MS"};
@@ -128,19 +130,19 @@ inline constexpr ParameterInfo kParameterTable[kNumEngineParams] = {
      0.0f, 0, 0, rows::kHalfOrLess, nullptr, nullptr, 0, rows::kModeChoices, 2,
      "", nullptr, nullptr, nullptr, &Decoder::Mode},
     {kWidth, "width", "Width", "Width", "Degrees", "Width", rows::C, 0, 90, 45,
-     0.5f, 0, 90, nullptr, "%.1f\xC2\xB0", nullptr, 0, nullptr, 0,
+     0.5f, 0, 90, nullptr, rows::kDegreeText, nullptr, 0, nullptr, 0,
      rows::kDegrees, rows::kDegreeWords, "units:degree", &Decoder::Width, nullptr},
     {kPattern, "pattern", "Pattern", "Pattern", "Omni", "Pattern", rows::C, 0, 1, 0.5,
      0.5f, 0, 1, nullptr, nullptr, rows::kPatternWords, 5, nullptr, 0,
      "", nullptr, "units:coef", &Decoder::Pattern, nullptr},
     {kRotate, "rotate", "Rotate", "Rotate", "Degrees", "Rotate", rows::C, -180, 180, 0,
-     0.5f, 180, -360, nullptr, "%.1f\xC2\xB0", nullptr, 0, nullptr, 0,
+     0.5f, 180, -360, nullptr, rows::kDegreeText, nullptr, 0, nullptr, 0,
      rows::kDegrees, rows::kDegreeWords, "units:degree", &Decoder::Rotate, nullptr},
     {kTilt, "tilt", "Tilt", "Tilt", "Degrees", "Tilt", rows::C, -180, 180, 0,
-     0.5f, 180, -360, nullptr, "%.1f\xC2\xB0", nullptr, 0, nullptr, 0,
+     0.5f, 180, -360, nullptr, rows::kDegreeText, nullptr, 0, nullptr, 0,
      rows::kDegrees, rows::kDegreeWords, "units:degree", &Decoder::Tilt, nullptr},
     {kTumble, "tumble", "Tumble", "Tumble", "Degrees", "Tumble", rows::C, -180, 180, 0,
-     0.5f, 180, -360, nullptr, "%.1f\xC2\xB0", nullptr, 0, nullptr, 0,
+     0.5f, 180, -360, nullptr, rows::kDegreeText, nullptr, 0, nullptr, 0,
      rows::kDegrees, rows::kDegreeWords, "units:degree", &Decoder::Tumble, nullptr},
     // The zoom runs from -100 to +100 per cent of a full zoom.
     {kZoom, "zoom", "Zoom", "Zoom", "Precentage", "Zoom", rows::C, -100, 100, 0,
@@ -150,10 +152,10 @@ inline constexpr ParameterInfo kParameterTable[kNumEngineParams] = {
      0.0f, 0, 0, rows::kZoomMethodBounds, nullptr, nullptr, 0, rows::kZoomMethodChoices, 4,
      "", nullptr, nullptr, nullptr, &Decoder::ZoomMethod},
     {kRearVerb, "rear_feed", "Rear Feed", "RearVerb", "dB", "RearVerb", rows::C, 0, 24, 0,
-     0.0f, 0, 24, nullptr, "%.2f dB", nullptr, 0, nullptr, 0,
+     0.0f, 0, 24, nullptr, rows::kDecibelText, nullptr, 0, nullptr, 0,
      rows::kDecibels, rows::kDecibelWords, "units:db", &Decoder::RearVerb, nullptr},
     {kHiVerb, "high_feed", "High Feed", "HiVerb", "dB", "HiVerb", rows::C, 0, 24, 0,
-     0.0f, 0, 24, nullptr, "%.2f dB", nullptr, 0, nullptr, 0,
+     0.0f, 0, 24, nullptr, rows::kDecibelText, nullptr, 0, nullptr, 0,
      rows::kDecibels, rows::kDecibelWords, "units:db", &Decoder::HiVerb, nullptr},
     {kInputConvention, "input_convention", "Input Convention", nullptr, "", nullptr, rows::K, 0, 1, 0,
      0.0f, 0, 0, rows::kHalfOrLess, nullptr, nullptr, 0, rows::kConventionChoices, 2,
