@@ -158,6 +158,12 @@ bool formatSetting(int32_t index, double setting, char* text, std::size_t size) 
     return true;
 }
 
+bool showSetting(int32_t index, double setting, char* text, std::size_t size) {
+    if (!formatSetting(index, setting, text, size)) return false;
+    if (text[0] == '-' && std::strtod(text, nullptr) == 0.0) std::memmove(text, text + 1, std::strlen(text));
+    return true;
+}
+
 bool parseSetting(int32_t index, const char* text, double& setting) {
     if (!text || !isParameterIndex(index)) return false;
     const ParameterInfo& row = kParameterTable[index];

@@ -231,6 +231,13 @@ bool isStorableSetting(int32_t index, double value);
 // a choice outside its list or a size of 0.
 bool formatSetting(int32_t index, double setting, char* text, std::size_t size);
 
+// The text of a setting as the newer formats and their editor show it:
+// formatSetting's, except that a number that rounds to zero shows no minus
+// sign ("0.0°" for -0.01°, where the VST 2.4 build shows "-0.0°"), so that
+// every text reads back, through a normalised value too, as a setting that
+// shows the same text.
+bool showSetting(int32_t index, double setting, char* text, std::size_t size);
+
 // A typed text as a setting: a number with or without the parameter's unit
 // ("90", "90°", "90 deg", "-6 dB"), a word the parameter shows (any case, its
 // closing point optional: "hyper-card"), or for a choice its index.  Every

@@ -85,7 +85,7 @@ void SettingsGlue::displayText(int32_t index, float normalised, char* text, size
     if (std::memcmp(&normalised, &knownValue_[index], sizeof normalised) != 0 &&
         !settingFromLinear(index, static_cast<double>(normalised), setting))
         return;
-    formatSetting(index, setting, text, size);
+    showSetting(index, setting, text, size);
 }
 
 float SettingsGlue::value(int32_t index) {

@@ -110,7 +110,7 @@ struct PluginCalls {
         if (!out || capacity == 0 || !isParam(id)) return false;
         double setting = 0.0;
         if (!settingFromReal(indexOf(id), value, setting)) return false;
-        return formatSetting(indexOf(id), setting, out, capacity);
+        return showSetting(indexOf(id), setting, out, capacity);
     }
     static bool textToValue(const Plugin*, Id id, const char* text, double* out) {
         if (!text || !out || !isParam(id)) return false;

@@ -38,7 +38,7 @@ double normalisedFromPlain(int32_t index, double plain) {
 bool textFromNormalised(int32_t index, double normalised, vst3::TChar* text, int32_t capacity) {
     if (!isParameterIndex(index) || !text || capacity <= 0) return false;
     char utf8[128];
-    if (!formatSetting(index, plainFromNormalised(index, normalised), utf8, sizeof utf8)) return false;
+    if (!showSetting(index, plainFromNormalised(index, normalised), utf8, sizeof utf8)) return false;
     vst3::copyUtf8ToUtf16(text, capacity, utf8);
     return true;
 }
