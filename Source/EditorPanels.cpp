@@ -46,6 +46,18 @@ EditorPanels::EditorPanels(EditController& controller, Captions captions)
     : controller_(controller), captions_(captions), controls_{}, valueLabels_{}, shown_{}, hasShown_{},
       displayText_{} {}
 
+// The table's names are longer than the VST 2.4 editor's ("Zoom Method"
+// against "Zoom Type"): their captions reach a little past the control on
+// both sides, centred over it, where the VST 2.4 captions keep their width.
+CRect EditorPanels::captionBox() const {
+    CRect box = captionRect_;
+    if (captions_ == Captions::Table) {
+        box.left -= kWideCaptionMargin;
+        box.right += kWideCaptionMargin;
+    }
+    return box;
+}
+
 const char* EditorPanels::caption(int32_t index) const {
     const ParameterInfo& row = parameterInfo(index);
     const char* text = captions_ == Captions::Vst2 ? row.vst2Caption : row.name;
@@ -118,7 +130,7 @@ void EditorPanels::transformsDisplay(int32_t x, int32_t y, int32_t spacing, CFra
     captionRect_ = CRect(0, 0, W, kLabelHeight);
     captionRect_.offset(x, y + kCaptionOffset);
     for (int32_t index : {kRotate, kTilt, kTumble}) {
-        addCaption(frame, captionRect_, caption(index), kNormalFontSmall);
+        addCaption(frame, captionBox(), caption(index), kNormalFontSmall);
         captionRect_.offset(W + spacing, 0);
     }
 
@@ -151,9 +163,9 @@ void EditorPanels::zoomDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* fr
 
     captionRect_ = CRect(0, 0, W, kLabelHeight);
     captionRect_.offset(x, y + kCaptionOffset);
-    addCaption(frame, captionRect_, caption(kZoomMethod), kNormalFontSmall);
+    addCaption(frame, captionBox(), caption(kZoomMethod), kNormalFontSmall);
     captionRect_.offset(M4 + spacing, 0);
-    addCaption(frame, captionRect_, caption(kZoom), kNormalFontSmall);
+    addCaption(frame, captionBox(), caption(kZoom), kNormalFontSmall);
 
     captionRect_ = CRect(0, 0, 2 * W + spacing, kTitleHeight);
     captionRect_.offset(x, y + kCaptionOffset - kTitleHeight);
@@ -194,7 +206,7 @@ void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* 
     captionRect_.offset(x, y + kCaptionOffset);
     const int32_t order[] = {kMode, kWidth, kPattern, kRearVerb, kHiVerb};
     for (int32_t i = 0; i < 5; ++i) {
-        addCaption(frame, captionRect_, caption(order[i]), kNormalFontSmall);
+        addCaption(frame, captionBox(), caption(order[i]), kNormalFontSmall);
         captionRect_.offset(steps[i], 0);
     }
 

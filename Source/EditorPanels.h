@@ -104,6 +104,8 @@ public:
 
 private:
     static bool inRange(int32_t index) { return index >= 0 && index < kMaxControls; }
+    static constexpr double kWideCaptionMargin = 12;
+    VSTGUI::CRect captionBox() const;
     template <class Control>
     Control* addControl(VSTGUI::CFrame* frame, Control* control);
 

@@ -69,6 +69,15 @@ public:
         frame()->onMouseUp(where, VSTGUI::CButtonState(buttons));
     }
 
+    // A press, a move half-way, a move to the end and a release, in view units.
+    void drag(double x, double y, double toX, double toY) const {
+        VSTGUI::CPoint from(x, y), middle((x + toX) / 2, (y + toY) / 2), to(toX, toY);
+        frame()->onMouseDown(from, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseMoved(middle, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseMoved(to, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseUp(to, VSTGUI::CButtonState(VSTGUI::kLButton));
+    }
+
     RecordingController controller;
     brisomel::PluginEditor editor{controller};
 };

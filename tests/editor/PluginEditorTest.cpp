@@ -189,6 +189,34 @@ TEST(PluginEditor, AKnobsDefaultGestureGoesToTheSettingsDefault) {
     }
 }
 
+// Every knob rises when dragged up: 50 pixels of the 200 that span its
+// range add a quarter of it (Rotate from 0° to +90°), and as much down takes
+// it away; the host hears each setting in real units, in one gesture.
+TEST(PluginEditor, EveryKnobRisesWhenDraggedUp) {
+    const struct {
+        int32_t index;
+        double up, down;  // the setting after 50 px up from the default, and after 50 px down from there and 50 more
+        const char* shows;
+    } cases[] = {{brisomel::kRotate, 90, -90, "90.0\xC2\xB0"},  {brisomel::kTilt, 90, -90, "90.0\xC2\xB0"},
+                 {brisomel::kTumble, 90, -90, "90.0\xC2\xB0"},  {brisomel::kWidth, 67.5, 22.5, "67.5\xC2\xB0"},
+                 {brisomel::kPattern, 0.75, 0.25, "Sub-Card."}, {brisomel::kZoom, 50, -50, "50.0"},
+                 {brisomel::kRearVerb, 6, 0, "6.00 dB"},       {brisomel::kHiVerb, 6, 0, "6.00 dB"}};
+    for (const auto& c : cases) {
+        PluginEditorUnderTest t;
+        ASSERT_TRUE(t.editor.openOffscreen());
+        const VSTGUI::CRect r = t.editor.panels().control(c.index)->getViewSize();
+        const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        t.drag(x, y, x, y - 50);
+        ASSERT_GE(t.controller.calls.size(), 3u);
+        EXPECT_EQ(t.controller.calls.front(), (EditCall{"begin", c.index, 0}));
+        EXPECT_EQ(t.controller.calls.back(), (EditCall{"end", c.index, 0}));
+        EXPECT_NEAR(t.controller.values[c.index], c.up, 1e-4) << t.editor.panels().caption(c.index);
+        EXPECT_EQ(t.label(c.index), c.shows);
+        t.drag(x, y, x, y + 100);
+        EXPECT_NEAR(t.controller.values[c.index], c.down, 1e-4) << t.editor.panels().caption(c.index);
+    }
+}
+
 TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
     PluginEditorUnderTest t;
     ASSERT_TRUE(t.editor.openOffscreen());

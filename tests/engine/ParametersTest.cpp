@@ -221,6 +221,31 @@ TEST(ParameterTable, TextsAreCutToTheBufferOutsideUtf8Sequences) {
     EXPECT_EQ(one, 'x');
 }
 
+// The newer formats' texts: the VST 2.4 texts, but a number that rounds to
+// zero shows no minus sign, so that it reads back through a normalised
+// value as itself.  The VST 2.4 build keeps printf's "-0.0°".
+TEST(ParameterTable, TheNewerFormatsShowNoNegativeZero) {
+    const std::string deg = "\xC2\xB0";
+    const struct {
+        int32_t index;
+        double setting;
+        const char* vst2;
+        const char* newer;
+    } cases[] = {{kRotate, -0.01, "-0.0\xC2\xB0", "0.0\xC2\xB0"}, {kRotate, -0.0, "-0.0\xC2\xB0", "0.0\xC2\xB0"},
+                 {kRotate, -0.06, "-0.1\xC2\xB0", "-0.1\xC2\xB0"}, {kZoom, -0.04, "-0.0", "0.0"},
+                 {kZoom, -100, "-100.0", "-100.0"},               {kRearVerb, -0.001, "-0.00 dB", "0.00 dB"},
+                 {kPattern, -0.1, "Fig-of-8", "Fig-of-8"},        {kMode, 1, "MS", "MS"}};
+    for (const auto& c : cases) {
+        char text[64];
+        ASSERT_TRUE(formatSetting(c.index, c.setting, text, sizeof text));
+        EXPECT_STREQ(text, c.vst2) << c.setting;
+        ASSERT_TRUE(showSetting(c.index, c.setting, text, sizeof text));
+        EXPECT_STREQ(text, c.newer) << c.setting;
+    }
+    char one = 'x';
+    EXPECT_FALSE(showSetting(kZoomMethod, 7, &one, 1));
+}
+
 TEST(ParameterTable, TypedTextBecomesASettingOrIsRefused) {
     const std::string deg = "\xC2\xB0";
     const struct {
@@ -255,8 +280,23 @@ TEST(ParameterTable, TypedTextBecomesASettingOrIsRefused) {
         {kZoomMethod, "4", false, 0},
         {kZoomMethod, "Zoom", false, 0},
         {kMode, "ms", true, 1},
+        {kMode, "XY", true, 0},
         {kInputConvention, "AMBIX", true, 0},
         {kInputConvention, "fuma", true, 1},
+        {kZoomMethod, "DOMINANCE", true, 0},
+        // The pattern's words stand for the middle of their bands.
+        {kPattern, "Fig-of-8", true, 0},
+        {kPattern, "hyper-card.", true, 0.25},
+        {kPattern, "Hyper-Card", true, 0.25},
+        {kPattern, "CARDIOID", true, 0.5},
+        {kPattern, "Sub-Card.", true, 0.75},
+        {kPattern, "omni", true, 1},
+        {kPattern, "Omni.", true, 1},
+        {kPattern, "Cardioid.", false, 0},
+        {kPattern, "Omni..", false, 0},
+        {kPattern, "Card", false, 0},
+        {kWidth, "45 DEG", true, 45},
+        {kWidth, "45 degrees", true, 45},
     };
     for (const auto& c : cases) {
         double setting = -1.0;
