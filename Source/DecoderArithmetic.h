@@ -130,6 +130,28 @@ inline void applyXY(const MicrophoneCoefficients& k, double pattern, const T& W,
     right = (k.c * X - k.s * Y) * (1.0 - pattern) + pattern * W * kRoot2;
 }
 
+// The XY pair at a cardioid pattern (exactly 0.5), in halved form.  The
+// chain computes (c X + s Y) * 0.5 + (0.5 W) * sqrt2.  Both factors of one
+// half are exact halvings whenever what they halve is not subnormal, so the
+// chain's left output is round(round(cX + sY) / 2 + round(W sqrt2) / 2),
+// which is round(cX/2 + sY/2) + round(W sqrt2/2) rounded once more: the
+// halves moved into the coefficients (half.c = c / 2, half.s = s / 2 and
+// sqrt2 / 2, all exact) give the same bits with three products per frame in
+// place of seven.  The block processor takes this form only when its settings
+// rule out subnormal and overflowing terms (StereoChain::halvedFormsExact);
+// Decoder always takes the chain's.
+inline constexpr double kHalfRoot2 = kRoot2 * 0.5;
+
+template <class T>
+inline void applyCardioidXY(const MicrophoneCoefficients& half, const T& W, const T& X, const T& Y, T& left,
+                            T& right) {
+    const T x = half.c * X;
+    const T y = half.s * Y;
+    const T w = W * kHalfRoot2;
+    left = (x + y) + w;
+    right = (x - y) + w;
+}
+
 template <class T>
 inline void applyMS(const MicrophoneCoefficients& k, double pattern, const T& W, const T& X, const T& Y, T& left,
                     T& right) {
@@ -161,7 +183,7 @@ inline FeedCoefficients feedCoefficients(double decibels, double angleDegrees) {
 // neither v nor gain is subnormal (halving a normal double only lowers its
 // exponent), since both then round the same real product g * v / 2 once.  The
 // block processor takes the halved form only when its settings rule out a
-// subnormal v (StereoChain::halvedFeedsExact); Decoder always takes the
+// subnormal v (StereoChain::halvedFormsExact); Decoder always takes the
 // chain's.
 template <bool Halved, class T>
 inline void addScaledFeedXY(const FeedCoefficients& k, const T& v, const T& before, T& out) {

@@ -37,10 +37,10 @@ void keep(TurnCoefficients& cached, TurnCoefficients fresh) {
     cached.s = fresh.s;
 }
 
-// Finite, and 0 or at least 2^-200 in size.
+// 0, or between 2^-200 and 2^200 in size.
 bool ordinary(double factor) {
     const double size = std::fabs(factor);
-    return factor == 0.0 || (size >= 0x1p-200 && size <= std::numeric_limits<double>::max());
+    return factor == 0.0 || (size >= 0x1p-200 && size <= 0x1p200);
 }
 
 constexpr uint64_t kNeverSeen = 0x7ff8dead0000beefULL;  // a NaN: always stale
@@ -113,6 +113,7 @@ void StereoChain::refresh(const Decoder& s) {
     }
     stages_.rear = s.RearVerb != 0.0;
     stages_.high = s.HiVerb != 0.0;
+    stages_.cardioid = stages_.decode == DecodeStage::XY && s.Pattern == 0.5;
 
     // Only the stages that run need coefficients; the others keep theirs
     // (with the bits they were made from) until they run again.
@@ -125,28 +126,34 @@ void StereoChain::refresh(const Decoder& s) {
         if (stale(zoomAngleBits_, s.Zoom)) k_.zoomAngle = zoomAngleCoefficients(s.Zoom);
     }
     if (stages_.decode != DecodeStage::None) {
-        if (stale(widthBits_, s.Width)) k_.microphone = microphoneCoefficients(s.Width);
+        if (stale(widthBits_, s.Width)) {
+            k_.microphone = microphoneCoefficients(s.Width);
+            k_.halfMicrophone = {k_.microphone.c * 0.5, k_.microphone.s * 0.5};
+        }
         k_.pattern = s.Pattern;
         if (stages_.rear && stale(rearBits_, s.RearVerb)) k_.rear = feedCoefficients(s.RearVerb, kRearFeedDegrees);
         if (stages_.high && stale(highBits_, s.HiVerb)) k_.high = feedCoefficients(s.HiVerb, kHighFeedDegrees);
     }
-    halvedFeedsExact_ = halvedFeedsExact();
+    halvedFormsExact_ = halvedFormsExact();
     selectKernel();
 }
 
-// The kernels scale the XY feeds in the halved form (DecoderArithmetic.h),
-// which gives the chain's bits unless a feed's sum v is subnormal.  Every
-// term of v is an input sample (a float: 0 or at least 2^-149 in size) times
-// the W scale, at most three turn and zoom factors and a feed constant.
-// With every factor 0 or at least 2^-200 in size, each nonzero term, and so
-// each nonzero v (a sum of such terms, so a multiple of their last places),
-// stays far above 2^-1022.  So the kernels run when every factor of the
-// stages that run is ordinary, and the feeds' gains too; otherwise (a NaN,
-// an infinity, a factor below 2^-200) the frames run one by one in the
-// chain's own form.
-bool StereoChain::halvedFeedsExact() const {
-    if (stages_.decode != DecodeStage::XY || !(stages_.rear || stages_.high)) return true;
+// The kernels scale the XY feeds, and at a cardioid pattern the XY pair,
+// in halved forms (DecoderArithmetic.h), which give the chain's bits unless
+// a halved term is subnormal, or a sum the chain halves after it overflows.
+// Every term is an input sample (a float: 0, or between 2^-149 and 2^128 in
+// size) times the W scale, at most three turn and zoom factors and a feed or
+// microphone constant.  With every factor 0 or between 2^-200 and 2^200 in
+// size, each nonzero term, and so each nonzero sum of such terms (a multiple
+// of their last places), stays far above 2^-1022 and far below 2^1024.  So
+// the kernels run when every factor of the stages that run is ordinary, and
+// the feeds' gains and the microphone's too; otherwise (a NaN, an infinity, a
+// factor out of that range) the frames run one by one in the chain's own
+// form.
+bool StereoChain::halvedFormsExact() const {
+    if (stages_.decode != DecodeStage::XY || !(stages_.rear || stages_.high || stages_.cardioid)) return true;
     bool fine = ordinary(k_.wScale);
+    if (stages_.cardioid) fine = fine && ordinary(k_.microphone.c) && ordinary(k_.microphone.s);
     if (stages_.rear) fine = fine && ordinary(k_.rear.gain);
     if (stages_.high) fine = fine && ordinary(k_.high.gain);
     if (stages_.rotate) fine = fine && ordinary(k_.rotate.c) && ordinary(k_.rotate.s);
@@ -219,7 +226,7 @@ void StereoChain::process(const float* const* inputs, float* left, float* right,
         }
         return;
     }
-    if (end - begin < kShortRun || !halvedFeedsExact_) {
+    if (end - begin < kShortRun || !halvedFormsExact_) {
         // Too few frames to repay a kernel's set-up, or settings the
         // kernels' feeds cannot take exactly: frame by frame.
         double l = outputL;

@@ -20,6 +20,7 @@ struct ChainCoefficients {
     DominanceCoefficients dominance;
     ZoomAngleCoefficients zoomAngle;
     MicrophoneCoefficients microphone;
+    MicrophoneCoefficients halfMicrophone;  // c / 2 and s / 2, for the cardioid XY form
     double pattern;
     FeedCoefficients rear;
     FeedCoefficients high;
@@ -40,6 +41,8 @@ struct ChainStages {
     DecodeStage decode = DecodeStage::None;
     bool rear = false;
     bool high = false;
+    // XY at a pattern of exactly 0.5: the kernels take applyCardioidXY.
+    bool cardioid = false;
 };
 
 // How the W input reaches the chain.  None: as it comes (W X Y Z with W at
@@ -104,8 +107,8 @@ public:
 
     const ChainStages& stages() const { return stages_; }
     // True when the current settings send the frames one by one in the
-    // chain's own form rather than through a kernel (see halvedFeedsExact()).
-    bool framesOneByOne() const { return !halvedFeedsExact_; }
+    // chain's own form rather than through a kernel (see halvedFormsExact()).
+    bool framesOneByOne() const { return !halvedFormsExact_; }
 
     // The stereo frame of the latest frame that ran a decoder; a frame whose
     // Mode selects none repeats it, as the chain keeps its outputs.
@@ -117,7 +120,7 @@ private:
                             double&);
 
     void selectKernel();
-    bool halvedFeedsExact() const;
+    bool halvedFormsExact() const;
     void runFrame(double W, double X, double Y, double Z, double& left, double& right) const;
 
     KernelInstructions instructions_;
@@ -140,10 +143,11 @@ private:
     uint64_t rearBits_;
     uint64_t highBits_;
 
-    // False when the settings could give an XY feed a subnormal sum, which
-    // the kernels' halved feed scaling would round differently: the frames
-    // then run one by one (see halvedFeedsExact()).
-    bool halvedFeedsExact_ = true;
+    // False when the settings could give a halved form (an XY feed, the
+    // cardioid XY pair) a subnormal or overflowing term, which the kernels
+    // would round differently: the frames then run one by one (see
+    // halvedFormsExact()).
+    bool halvedFormsExact_ = true;
 
     uint64_t seenVersion_ = ~uint64_t{0};
     bool primed_ = false;

@@ -70,7 +70,10 @@ BRISOMEL_KERNEL_INLINE void decodeStep(const ChainCoefficients& k, const Compone
                                        T& l, T& r) {
     constexpr StageSet S = stageSetOf(Index);
     if constexpr (S.decode == DecodeStage::XY) {
-        applyXY(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
+        if constexpr (S.cardioid)
+            applyCardioidXY(k.halfMicrophone, c.W, c.X, c.Y, l, r);
+        else
+            applyXY(k.microphone, k.pattern, c.W, c.X, c.Y, l, r);
         if constexpr (S.rear) addRearXY<true>(k.rear, c.W, c.X, c.Y, l, r);
         if constexpr (S.high) addHighXY<true>(k.high, c.W, c.Y, c.Z, l, r);
     } else {

@@ -692,16 +692,16 @@ private:
     void pluginTargets(const std::string& prefix, const std::string& build) const {
         const std::string tag = " [" + build + "]";
         const double d = ratio(prefix + " default", 512, "float floor", 512);
-        verdict("default settings <= 3.5x float floor" + tag, d, 3.5, cell(d, "%.2fx"));
+        verdict("default settings <= 1.8x float floor" + tag, d, 1.8, cell(d, "%.2fx"));
         const double r = ratio(prefix + " rotate", 512, "float floor", 512);
-        verdict("rotate + decode <= 4.5x float floor" + tag, r, 4.5, cell(r, "%.2fx"));
+        verdict("rotate + decode <= 2.3x float floor" + tag, r, 2.3, cell(r, "%.2fx"));
         for (int m = 0; m < 4; ++m) {
             const double a = ratio(prefix + " all seven, " + kMethodName[m], 512, "float floor", 512);
-            verdict(std::string("all seven, ") + kMethodName[m] + " <= 10x float floor" + tag, a, 10.0,
+            verdict(std::string("all seven, ") + kMethodName[m] + " <= 6x float floor" + tag, a, 6.0,
                     cell(a, "%.2fx"));
         }
         const double am = ratio(prefix + " all seven, dominance, MS", 512, "float floor", 512);
-        verdict("all seven, dominance, MS <= 10x float floor" + tag, am, 10.0, cell(am, "%.2fx"));
+        verdict("all seven, dominance, MS <= 6x float floor" + tag, am, 6.0, cell(am, "%.2fx"));
         // Measured side by side on one instance (see brisomelPaired); the ns
         // rows above come from separate benchmarks.
         const double moved = counter(prefix + " paired rotate", "paired_ratio");

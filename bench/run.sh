@@ -13,8 +13,14 @@
 # last), with the repetitions of all rows interleaved at random.  Extra
 # arguments go to the benchmark (e.g. --benchmark_filter='^brisomel').
 #
-# Then, in the same run, two benches of whole programs (BENCH_SYSTEM=none
+# Then each format's own process call beside the engine's block and 64
+# instances of each format (brisomel_format_bench), with callgrind's count of
+# instructions per call where valgrind is installed (bench/count-entries.sh).
+#
+# Then, in the same run, three benches of whole programs (BENCH_SYSTEM=none
 # skips them):
+#   - scanning: Ardour's VST 3 scanner, lv2info and Qtractor's CLAP scanner of
+#     our bundles beside the smallest plug-in of each format (bench/minimal);
 #   - brisomel-host render of a generated 10-minute 4-channel float file
 #     beside cp of it, in BENCH_SCRATCH (default /dev/shm when it has room,
 #     else the build folder); the files are deleted after;
@@ -36,7 +42,8 @@ if [[ ${BENCH_BUILD_TYPE:-release} == default ]]; then
 else
   main=$release mainLabel="Release" other=$default otherLabel="no build type"
 fi
-cmake --build "$main" -j"$jobs" --target brisomel_bench brisomel_render_bench brisomel_editor_bench brisomel-host
+cmake --build "$main" -j"$jobs" --target brisomel_bench brisomel_render_bench brisomel_editor_bench brisomel-host \
+  brisomel_format_bench brisomel_scan_bench
 if [[ ${BENCH_OTHER:-} != none ]]; then
   cmake --build "$other" -j"$jobs" --target Brisomel
   BRISOMEL_BENCH_OTHER_MODULE=$(cat "$other/bench/brisomel-module.txt")
@@ -56,7 +63,26 @@ fi
   --benchmark_color=false \
   "$@"
 
+# Each format's own call beside the engine's block, and many instances, on
+# the same CPU; then the same calls counted by callgrind, where it is.
+format_args=("$main/bundles/Brisomel.vst" "$main/lv2/Brisomel.lv2"
+  "$main/bundles/Brisomel-clap/Contents/x86_64-linux/Brisomel.clap"
+  "$main/bundles/Brisomel.vst3/Contents/x86_64-linux/Brisomel.so"
+  /usr/lib/x86_64-linux-gnu/iem-plugin-suite/vst/libSceneRotator.so)
+format_run=("$main/bench/brisomel_format_bench")
+if command -v taskset >/dev/null; then
+  format_run=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}" "${format_run[@]}")
+fi
+"${format_run[@]}" "${format_args[@]}" "${BENCH_FORMAT_REPETITIONS:-15}"
+if command -v valgrind >/dev/null; then
+  echo
+  bench/count-entries.sh "$main/bench/brisomel_format_bench" "${format_args[@]}" 3
+fi
+
 [[ ${BENCH_SYSTEM:-} == none ]] && exit 0
+
+# Scanning beside the smallest plug-in of each format.
+"$main/bench/brisomel_scan_bench" "${BENCH_SCAN_RUNS:-15}"
 
 scratch=${BENCH_SCRATCH:-}
 if [[ -z $scratch ]]; then

@@ -208,7 +208,8 @@ TEST_P(EachInstructionSet, ChainRunsTheSetAskedFor) {
 }
 
 // Every combination of the seven stages, each switched on by a random
-// setting and off by +0.0, -0.0 or (zoom, decoder) a selector outside its set.
+// setting and off by +0.0, -0.0 or (zoom, decoder) a selector outside its set;
+// XY also at a pattern of exactly 0.5, which the kernels take in a form of its own.
 TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
     Generator g(2024);
     const int frames = 700;
@@ -216,7 +217,7 @@ TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
     Block block(frames);
     for (int turns = 0; turns < 8; ++turns) {
         for (int zoom = -3; zoom < 4; ++zoom) {       // -3 Zoom 0, -2 Zoom -0.0, -1 method 7, 0..3 methods
-            for (int mode = 0; mode < 3; ++mode) {    // 2: no decoder
+            for (int mode = 0; mode < 4; ++mode) {    // 2: no decoder, 3: XY at a cardioid pattern
                 for (int feeds = 0; feeds < 4; ++feeds) {
                     block.fill(g);
                     Decoder s = g.settings();
@@ -233,7 +234,8 @@ TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
                     s.Zoom = zoom == -3 ? 0.0 : zoom == -2 ? -0.0 : 200.0 * g.normalised() - 99.0;
                     if (zoom >= -1 && s.Zoom == 0.0) s.Zoom = 37.0;
                     s.ZoomMethod = zoom < 0 ? (zoom == -1 ? 7 : g.rawInt(4)) : zoom;
-                    s.Mode = mode == 2 ? (g.chance(50) ? 2 : -1) : mode;
+                    s.Mode = mode == 2 ? (g.chance(50) ? 2 : -1) : mode == 3 ? 0 : mode;
+                    if (mode == 3) s.Pattern = 0.5;
                     s.RearVerb = onOrOff(feeds & 1);
                     s.HiVerb = onOrOff(feeds & 2);
                     if (s.RearVerb == 0.0 && (feeds & 1)) s.RearVerb = 6.0;
@@ -256,6 +258,12 @@ TEST_P(EachKernelAndScaling, EveryCombinationMatchesTheReferenceChain) {
                         chain.refresh(now);
                         chain.process(block.pointers(), actual.left.data(), actual.right.data(), begin, end);
                         ASSERT_TRUE(sameFrames(expected, actual, begin, end, describe(now)));
+                        // The kept doubles too: a float output hides most
+                        // roundings of its double, the kept frame none.
+                        ASSERT_PRED_FORMAT2(brisomel_test::sameDouble, chain.outputL, reference.outputL)
+                            << describe(now);
+                        ASSERT_PRED_FORMAT2(brisomel_test::sameDouble, chain.outputR, reference.outputR)
+                            << describe(now);
                         begin = end;
                     }
                 }
