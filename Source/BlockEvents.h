@@ -7,25 +7,27 @@
 
 namespace brisomel {
 
+// What an event source answers when it has no event left.
+constexpr uint32_t kNoMoreEvents = UINT32_MAX;
+
 // Runs frames [0, frames) in pieces.  `applyDue(frame)` applies every event
-// due at or before `frame` and returns the frame of the next one (anything
-// at or past `frames` when none is left); `run(begin, end)` processes frames
-// [begin, end) with the settings as they stand.  Events at or past the end
-// apply before the last piece's end is reached, at the block's last cut; a
-// block of 0 frames still applies every event.
+// due at or before `frame` and returns the frame of the next one, or
+// kNoMoreEvents; `run(begin, end)` processes frames [begin, end) with the
+// settings as they stand.  Events at or past the block's end apply after its
+// last frame; a block of 0 frames still applies every event.
 template <class ApplyDue, class Run>
 void runBetweenEvents(uint32_t frames, ApplyDue&& applyDue, Run&& run) {
     uint32_t done = 0;
     for (;;) {
-        uint32_t next = applyDue(done);
-        if (next > frames) next = frames;
+        const uint32_t due = applyDue(done);
+        uint32_t next = due > frames ? frames : due;
         if (next <= done && done < frames) next = done + 1;  // an event source that did not move on
         if (next > done) {
             run(done, next);
             done = next;
         }
         if (done >= frames) {
-            if (frames > 0) applyDue(frames);  // what lies past the last frame
+            if (due != kNoMoreEvents && frames > 0) applyDue(frames);  // what lies past the last frame
             return;
         }
     }

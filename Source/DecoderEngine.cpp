@@ -10,7 +10,6 @@ DecoderEngine::DecoderEngine(InputConvention convention) {
     for (int32_t i = 0; i < kNumEngineParams; ++i)
         settings_[i].store(parameterInfo(i).defaultValue, std::memory_order_relaxed);
     settings_[kInputConvention].store(static_cast<double>(convention), std::memory_order_relaxed);
-    ambix_ = convention == InputConvention::Ambix;
     loadSettings();
 }
 
@@ -62,16 +61,14 @@ bool DecoderEngine::readStaged(StateSettings& settings, uint32_t& sequence) cons
     return stagedSequence_.load() == sequence;
 }
 
-bool DecoderEngine::applyStagedSettings() {
-    // Before each block: one load and one comparison when nothing waits.
-    if (stagedSequence_.load() == appliedSequence_.load()) return false;
+bool DecoderEngine::applyWaitingSettings() {
     if (applying_.exchange(true)) return false;  // another thread applies it now
     StateSettings settings;
     uint32_t sequence = 0;
     bool applied = false;
     if (readStaged(settings, sequence)) {
-        // The whole set between two steps of writeSequence_: a copy the audio
-        // thread makes meanwhile is not taken, and the version bumped after
+        // The whole set between two steps of writeSequence_: a block running
+        // meanwhile keeps the settings it has, and the version bumped after
         // makes it copy the complete set.
         writeSequence_.fetch_add(1);
         for (int32_t i = 0; i < kNumEngineParams; ++i) {
@@ -89,14 +86,12 @@ bool DecoderEngine::applyStagedSettings() {
 }
 
 const Decoder& DecoderEngine::loadSettings() {
-    // A copy that overlaps the writing of a whole set keeps the settings the
-    // block has: the set's own version bump brings the next copy.
-    const uint32_t before = writeSequence_.load();
-    if ((before & 1u) != 0) return decoder_;
-    Decoder next = decoder_;
-    loadDecoder(next, [this](int32_t index) { return settings_[index].load(std::memory_order_acquire); });
-    if (writeSequence_.load() != before) return decoder_;
-    decoder_ = next;
+    // One plain load and store per field, in a straight line.  While a whole
+    // set is being written (by a thread other than the audio thread, which
+    // applies a set itself before a block) the block keeps what it has, and
+    // the set's own version bump brings the next copy.
+    if ((writeSequence_.load(std::memory_order_acquire) & 1u) == 0)
+        loadDecoder(decoder_, [this](int32_t index) { return settings_[index].load(std::memory_order_acquire); });
     return decoder_;
 }
 
@@ -108,14 +103,11 @@ void DecoderEngine::process(const float* const* inputs, float* left, float* righ
     // the core's order, and the block processor scales W by 1/sqrt(2) in
     // double on every frame, so the chain sees what a W X Y Z input of the
     // same sound field gives it.
-    // The convention is read once a call, and not while a whole set is being
-    // written (the call keeps the one it had).
-    const uint32_t sequence = writeSequence_.load();
-    if ((sequence & 1u) == 0) {
-        const bool now = settings_[kInputConvention].load(std::memory_order_acquire) == 0.0;
-        if (writeSequence_.load() == sequence) ambix_ = now;
-    }
-    const bool ambix = ambix_;
+    // The convention holds exactly 0 (ambiX) or 1 (FuMa): its bits say which.
+    const double convention = settings_[kInputConvention].load(std::memory_order_relaxed);
+    uint64_t conventionBits = 0;
+    std::memcpy(&conventionBits, &convention, sizeof convention);
+    const bool ambix = conventionBits == 0;
     const float* const channels[4] = {inputs[0], ambix ? inputs[3] : inputs[1], ambix ? inputs[1] : inputs[2],
                                       ambix ? inputs[2] : inputs[3]};
     chain_.setInputScaling(ambix ? InputScaling::AmbixW : InputScaling::None);

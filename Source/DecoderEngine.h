@@ -59,6 +59,7 @@ public:
 
 private:
     static bool acceptsChoice(int32_t index, double value);
+    bool applyWaitingSettings();
     const Decoder& loadSettings();
     bool readStaged(StateSettings& settings, uint32_t& sequence) const;
 
@@ -79,7 +80,6 @@ private:
 
     // The audio thread's own.
     Decoder decoder_{};
-    bool ambix_ = true;
     StereoChain chain_;
 };
 
@@ -87,13 +87,21 @@ private:
 // with the value it already has.
 inline void DecoderEngine::setSetting(int32_t index, double value) {
     if (!isParameterIndex(index)) return;
-    if (kParameterTable[index].kind == ParameterKind::Choice && !acceptsChoice(index, value)) return;
+    if (((kChoiceRows >> index) & 1u) != 0 && !acceptsChoice(index, value)) return;
     // The same bits again change nothing: the audio thread is not asked to
     // reload for them.
     const double current = settings_[index].load(std::memory_order_relaxed);
     if (std::memcmp(&current, &value, sizeof value) == 0) return;
     settings_[index].store(value, std::memory_order_release);
     version_.fetch_add(1, std::memory_order_release);
+}
+
+// Inline: the audio thread asks before every block, and almost always
+// nothing waits.
+inline bool DecoderEngine::applyStagedSettings() {
+    if (stagedSequence_.load(std::memory_order_acquire) == appliedSequence_.load(std::memory_order_acquire))
+        return false;
+    return applyWaitingSettings();
 }
 
 }  // namespace brisomel

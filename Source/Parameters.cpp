@@ -1,6 +1,7 @@
 // The conversions every format shares, each a reading of the parameter rows.
 #include "Parameters.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,14 @@ const char* wordOf(const ParameterInfo& row, double setting) {
 int32_t choiceOf(const ParameterInfo& row, double setting) {
     if (!(setting >= 0.0) || setting > row.choiceCount - 1 || setting != std::floor(setting)) return -1;
     return static_cast<int32_t>(setting);
+}
+
+// The nearest whole number to x >= 0, halves upwards (as std::round does
+// for x >= 0), without a call into the maths library: hosts ask for it
+// before every block.
+double nearestIndex(double x) {
+    const auto whole = static_cast<double>(static_cast<int64_t>(x));
+    return x - whole >= 0.5 ? whole + 1.0 : whole;
 }
 
 double heldToRange(const ParameterInfo& row, double value) {
@@ -77,10 +86,15 @@ bool isUnitWord(const ParameterInfo& row, const char* word, std::size_t length) 
 
 }  // namespace
 
-bool settingFromNormalised(int32_t index, double v, double& setting) {
-    if (!isParameterIndex(index)) return false;
-    const ParameterInfo& row = kParameterTable[index];
-    if (row.kind == ParameterKind::Choice) {
+namespace {
+
+// The VST 2.4 mapping of one row, with the row's numbers as constants: the
+// host calls it for a parameter before every block, so each row's mapping
+// compiles to its own few instructions, reached through one table.
+template <std::size_t I>
+bool vst2Setting(double v, double& setting) {
+    constexpr const ParameterInfo& row = kParameterTable[I];
+    if constexpr (row.kind == ParameterKind::Choice) {
         for (int32_t c = 0; c < row.choiceCount; ++c) {
             const double bound = static_cast<double>(row.vst2Bounds[c]);
             if (v <= bound || bound == rows::kAnything) {
@@ -89,13 +103,31 @@ bool settingFromNormalised(int32_t index, double v, double& setting) {
             }
         }
         return false;  // beyond the last bound, or NaN: the choice stays
+    } else {
+        // A scale of 1 takes v as it is, and an offset of 0 adds nothing, so
+        // that -0 and a NaN's bits pass unchanged (v = 0.5 on a turn gives
+        // exactly +0: 180 + (-360 × 0.5)).
+        double scaled = v;
+        if constexpr (row.vst2Scale != 1.0) scaled = row.vst2Scale * v;
+        if constexpr (row.vst2Offset != 0.0)
+            setting = row.vst2Offset + scaled;
+        else
+            setting = scaled;
+        return true;
     }
-    // A scale of 1 takes v as it is, and an offset of 0 adds nothing, so
-    // that -0 and a NaN's bits pass unchanged (v = 0.5 on a turn gives
-    // exactly +0: 180 + (-360 × 0.5)).
-    const double scaled = row.vst2Scale == 1.0 ? v : row.vst2Scale * v;
-    setting = row.vst2Offset == 0.0 ? scaled : row.vst2Offset + scaled;
-    return true;
+}
+
+using Vst2Mapping = bool (*)(double, double&);
+template <std::size_t... I>
+constexpr std::array<Vst2Mapping, sizeof...(I)> vst2Mappings(std::index_sequence<I...>) {
+    return {&vst2Setting<I>...};
+}
+constexpr auto kVst2Mappings = vst2Mappings(std::make_index_sequence<kNumEngineParams>{});
+
+}  // namespace
+
+bool settingFromNormalised(int32_t index, double v, double& setting) {
+    return isParameterIndex(index) && kVst2Mappings[static_cast<std::size_t>(index)](v, setting);
 }
 
 double normalisedFromSetting(int32_t index, double setting) {
@@ -112,7 +144,7 @@ bool settingFromLinear(int32_t index, double v, double& setting) {
     const ParameterInfo& row = kParameterTable[index];
     v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
     if (row.kind == ParameterKind::Choice) {
-        setting = std::round(v * (row.choiceCount - 1));
+        setting = nearestIndex(v * (row.choiceCount - 1));
         return true;
     }
     setting = heldToRange(row, row.minimum + v * (row.maximum - row.minimum));
@@ -123,8 +155,9 @@ double linearFromSetting(int32_t index, double setting) {
     if (!isParameterIndex(index)) return 0.0;
     const ParameterInfo& row = kParameterTable[index];
     if (std::isnan(setting)) setting = row.defaultValue;
-    if (row.kind == ParameterKind::Choice) setting = std::round(setting);
-    const double v = (heldToRange(row, setting) - row.minimum) / (row.maximum - row.minimum);
+    setting = heldToRange(row, setting);
+    if (row.kind == ParameterKind::Choice) setting = nearestIndex(setting);
+    const double v = (setting - row.minimum) / (row.maximum - row.minimum);
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
@@ -132,7 +165,7 @@ bool settingFromReal(int32_t index, double value, double& setting) {
     if (!isParameterIndex(index) || std::isnan(value)) return false;
     const ParameterInfo& row = kParameterTable[index];
     value = heldToRange(row, value);
-    setting = row.kind == ParameterKind::Choice ? std::round(value) : value;
+    setting = row.kind == ParameterKind::Choice ? nearestIndex(value) : value;
     return true;
 }
 

@@ -182,6 +182,19 @@ constexpr bool inOrder() {
 }  // namespace rows
 static_assert(rows::inOrder(), "every row stands at its index, with its default in its range and its choices");
 
+namespace rows {
+constexpr uint64_t choiceRows() {
+    uint64_t bits = 0;
+    for (int32_t i = 0; i < kNumEngineParams; ++i)
+        if (kParameterTable[i].kind == ParameterKind::Choice) bits |= uint64_t{1} << i;
+    return bits;
+}
+}  // namespace rows
+// Bit i set when row i is a choice: one test of a constant where a host's
+// calls before every block ask.
+inline constexpr uint64_t kChoiceRows = rows::choiceRows();
+static_assert(kNumEngineParams <= 64, "one bit a row");
+
 // Index 0 .. kNumEngineParams - 1; any other index gives the Mode row.
 inline bool isParameterIndex(int32_t index) { return index >= 0 && index < kNumEngineParams; }
 inline const ParameterInfo& parameterInfo(int32_t index) {

@@ -329,28 +329,6 @@ void ClapDecoder::applyInputEvents(const InputEvents* in) {
     for (uint32_t i = 0; i < count; ++i) applyEvent(in->get(in, i));
 }
 
-// Frames [begin, end) with the settings as they stand.
-void ClapDecoder::runPiece(const Process* process, uint32_t begin, uint32_t end) {
-    const AudioBuffer* input = process->audio_inputs_count > 0 ? process->audio_inputs : nullptr;
-    AudioBuffer* output = process->audio_outputs_count > 0 ? process->audio_outputs : nullptr;
-    float* left = output->data32[0];
-    float* right = output->data32[1];
-    if (input && input->data32 && input->channel_count >= kInputChannels && input->data32[0] && input->data32[1] &&
-        input->data32[2] && input->data32[3]) {
-        const float* channels[4] = {input->data32[0] + begin, input->data32[1] + begin, input->data32[2] + begin,
-                                    input->data32[3] + begin};
-        engine_.process(channels, left + begin, right + begin, static_cast<int32_t>(end - begin));
-        return;
-    }
-    // No input buffer: silence, in pieces the size of our silent buffer.
-    for (uint32_t at = begin; at < end;) {
-        const uint32_t n = std::min(end - at, static_cast<uint32_t>(silence_.size()));
-        const float* channels[4] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
-        engine_.process(channels, left + at, right + at, static_cast<int32_t>(n));
-        at += n;
-    }
-}
-
 int32_t ClapDecoder::process(const Process* process) {
     if (!process || !active_.load(std::memory_order_relaxed)) return kProcessError;
     // A state loaded since the last block applies whole, before this one.
@@ -360,26 +338,51 @@ int32_t ClapDecoder::process(const Process* process) {
     const uint32_t frames = process->frames_count;
     const InputEvents* in = process->in_events;
     const uint32_t eventCount = in && in->size && in->get ? in->size(in) : 0;
+
+    const AudioBuffer* input = process->audio_inputs_count > 0 ? process->audio_inputs : nullptr;
     AudioBuffer* output = process->audio_outputs_count > 0 ? process->audio_outputs : nullptr;
+    const bool haveInput = input && input->data32 && input->channel_count >= kInputChannels &&
+                           input->data32[0] && input->data32[1] && input->data32[2] && input->data32[3];
     const bool haveOutput = output && output->data32 && output->channel_count >= kOutputChannels &&
                             output->data32[0] && output->data32[1];
 
-    // The events come in time order; each applies from its own frame.
-    uint32_t next = 0;
-    runBetweenEvents(
-        frames,
-        [&](uint32_t done) {
-            for (; next < eventCount; ++next) {
-                const EventHeader* event = in->get(in, next);
-                if (!event) continue;
-                if (std::min(event->time, frames) > done) return event->time;
-                applyEvent(event);
-            }
-            return frames;
-        },
-        [&](uint32_t begin, uint32_t end) {
-            if (haveOutput) runPiece(process, begin, end);
-        });
+    // The events come in time order; each applies from its own frame, and
+    // the frames up to the next run with the settings as they stand.
+    auto run = [&](uint32_t begin, uint32_t end) {
+        if (!haveOutput) return;
+        float* left = output->data32[0];
+        float* right = output->data32[1];
+        if (haveInput) {
+            const float* channels[4] = {input->data32[0] + begin, input->data32[1] + begin,
+                                        input->data32[2] + begin, input->data32[3] + begin};
+            engine_.process(channels, left + begin, right + begin, static_cast<int32_t>(end - begin));
+            return;
+        }
+        // No input buffer: silence, in pieces the size of our silent buffer.
+        for (uint32_t at = begin; at < end;) {
+            const uint32_t n = std::min(end - at, static_cast<uint32_t>(silence_.size()));
+            const float* channels[4] = {silence_.data(), silence_.data(), silence_.data(), silence_.data()};
+            engine_.process(channels, left + at, right + at, static_cast<int32_t>(n));
+            at += n;
+        }
+    };
+    if (eventCount == 0) {
+        run(0, frames);  // most blocks: one piece
+    } else {
+        uint32_t next = 0;
+        runBetweenEvents(
+            frames,
+            [&](uint32_t done) {
+                for (; next < eventCount; ++next) {
+                    const EventHeader* event = in->get(in, next);
+                    if (!event) continue;
+                    if (std::min(event->time, frames) > done) return event->time;
+                    applyEvent(event);
+                }
+                return kNoMoreEvents;
+            },
+            run);
+    }
     if (haveOutput) {
         output->constant_mask = 0;
         for (uint32_t c = kOutputChannels; c < output->channel_count; ++c)

@@ -60,7 +60,6 @@ private:
     void sendPending(const clapabi::OutputEvents* out);
     void queue(const clapabi::PendingEvent& event);
     void settingsChangedOnMain(bool conventionChanged);
-    void runPiece(const clapabi::Process* process, uint32_t begin, uint32_t end);
     const void* extension(const char* id) const;
 
     clapabi::Plugin plugin_;

@@ -171,7 +171,7 @@ vst3::tresult Processor::setProcessing(vst3::TBool state) {
     return vst3::kResultOk;
 }
 
-void Processor::applyPoint(vst3::ParamID id, double normalised) {
+inline void Processor::applyPoint(vst3::ParamID id, double normalised) {
     double setting = 0.0;
     const auto index = static_cast<int32_t>(id);
     if (settingFromLinear(index, normalised, setting)) engine_.setSetting(index, setting);
@@ -206,11 +206,20 @@ void Processor::applyChangesAndProcess(vst3::ProcessData& data, const float* con
         return std::clamp(offset, 0, std::max(frames - 1, 0));
     };
 
+    auto run = [&](uint32_t begin, uint32_t end) {
+        if (!inputs) return;
+        const float* const piece[4] = {inputs[0] + begin, inputs[1] + begin, inputs[2] + begin, inputs[3] + begin};
+        engine_.process(piece, left + begin, right + begin, static_cast<int32_t>(end - begin));
+    };
+    if (queues == 0) {
+        if (frames > 0) run(0, static_cast<uint32_t>(frames));  // most blocks: one piece
+        return;
+    }
     runBetweenEvents(
         static_cast<uint32_t>(frames),
         // Every point due at or before `done`, and the frame of the next one.
         [&](uint32_t done) {
-            int32_t cut = frames;
+            uint32_t cut = kNoMoreEvents;
             for (int32_t q = 0; q < queues; ++q) {
                 QueueCursor& c = cursors[q];
                 while (c.next < c.count) {
@@ -221,21 +230,16 @@ void Processor::applyChangesAndProcess(vst3::ProcessData& data, const float* con
                         continue;
                     }
                     if (offset > static_cast<int32_t>(done)) {
-                        cut = std::min(cut, offset);
+                        cut = std::min(cut, static_cast<uint32_t>(offset));
                         break;
                     }
                     applyPoint(c.id, value);
                     ++c.next;
                 }
             }
-            return static_cast<uint32_t>(cut);
+            return cut;
         },
-        [&](uint32_t begin, uint32_t end) {
-            if (!inputs) return;
-            const float* const piece[4] = {inputs[0] + begin, inputs[1] + begin, inputs[2] + begin,
-                                           inputs[3] + begin};
-            engine_.process(piece, left + begin, right + begin, static_cast<int32_t>(end - begin));
-        });
+        run);
 }
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
