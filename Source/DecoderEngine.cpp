@@ -86,10 +86,13 @@ bool DecoderEngine::applyWaitingSettings() {
 }
 
 const Decoder& DecoderEngine::loadSettings() {
-    // One plain load and store per field, in a straight line.  While a whole
-    // set is being written (by a thread other than the audio thread, which
-    // applies a set itself before a block) the block keeps what it has, and
-    // the set's own version bump brings the next copy.
+    // One plain load and store per field, in a straight line.  A copy is not
+    // taken while a whole set is being written: the block keeps what it has,
+    // and the set's own version bump brings the next copy.  (A set is
+    // written there only by a thread other than the audio thread, where the
+    // adapters know no block runs; the audio thread applies one itself
+    // before a block.  A copy that overlaps the first stores of such a write
+    // is replaced by the next, kPollFrames frames later at most.)
     if ((writeSequence_.load(std::memory_order_acquire) & 1u) == 0)
         loadDecoder(decoder_, [this](int32_t index) { return settings_[index].load(std::memory_order_acquire); });
     return decoder_;
