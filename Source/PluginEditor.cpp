@@ -1,12 +1,14 @@
-// PluginEditor: the frame at its scale, the strips at 1x or 2x from the
-// module's folder, the panels, the input-convention switch and the response
-// view, all fed through the EditController.
+// PluginEditor: the frame at its scale, the knobs and switches drawn at that
+// scale, the panels, the input-convention switch and the response view, all
+// fed through the SettingsController (in real units, by the glue).
 #include "PluginEditor.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "ControlArt.h"
+#include "PlatformWindow.h"
 
 using namespace VSTGUI;
 
@@ -14,43 +16,15 @@ namespace brisomel {
 
 namespace {
 
+constexpr double kMinScale = 1.0;
+constexpr double kMaxScale = 3.0;
 constexpr int32_t kConventionFrames = 2;
 constexpr double kConventionCaptionMargin = 20;
 // The response view fills the space between the top row's value labels and
 // the Stereo panel's title.
 const CRect kResponseRect(40, 134, 560, 460);
 
-std::string parentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// One strip: the art drawn at twice the size when the editor draws at more
-// than 1x and it is there, else the 1x art.
-CBitmap* loadStrip(const std::string& folder, const std::string& name, double scale, bool& missing) {
-    CBitmap* bitmap = nullptr;
-    if (scale > 1.0) {
-        std::string name2x = name;
-        name2x.insert(name2x.size() - 4, "@2x");
-        bitmap = CBitmap::fromFile(folder + "/" + name2x, 2.0);
-        if (bitmap->isLoaded()) return bitmap;
-        bitmap->forget();
-    }
-    bitmap = CBitmap::fromFile(folder + "/" + name, 1.0);
-    if (!bitmap->isLoaded()) missing = true;
-    return bitmap;
-}
-
-// The file loadStrip reads first for `name`.
-std::string stripPath(const std::string& folder, const std::string& name, double scale) {
-    if (scale > 1.0) {
-        std::string name2x = name;
-        name2x.insert(name2x.size() - 4, "@2x");
-        const std::string path = folder + "/" + name2x;
-        if (access(path.c_str(), R_OK) == 0) return path;
-    }
-    return folder + "/" + name;
-}
+double clampScale(double scale) { return std::min(std::max(scale, kMinScale), kMaxScale); }
 
 }  // namespace
 
@@ -118,24 +92,28 @@ PluginEditor::~PluginEditor() {
 }
 
 void PluginEditor::setScale(double scale) {
-    const double clamped = scale >= 1.0 ? std::min(scale, 3.0) : 1.0;  // NaN too
-    if (clamped == scale_) return;
-    scale_ = clamped;
-    if (!frame_) return;
+    const double given = scale > 0 ? clampScale(scale) : 0;  // NaN too: none
+    hostScale_ = given;
+    if (!frame_ || (offscreen_ ? offscreenScale() : windowScale()) == openScale_) return;
     const uintptr_t parent = parent_;
     const bool offscreen = offscreen_;
     close();
     build(parent, offscreen);
 }
 
-int PluginEditor::width() const { return static_cast<int>(std::lround(kBaseWidth * scale_)); }
-int PluginEditor::height() const { return static_cast<int>(std::lround(kBaseHeight * scale_)); }
-
-std::string PluginEditor::imageFolder() {
-    const std::string resources = getResourceDirectory();
-    if (!resources.empty()) return resources;
-    return parentOf(getModulePath());
+double PluginEditor::windowScale() const {
+    if (hostScale_ > 0) return hostScale_;
+    if (desktopScale_ < 0) {
+        const double desktop = getDesktopScale();
+        desktopScale_ = desktop > 0 ? clampScale(desktop) : 0;
+    }
+    return desktopScale_ > 0 ? desktopScale_ : 1.0;
 }
+
+double PluginEditor::scale() const { return frame_ ? openScale_ : windowScale(); }
+
+int PluginEditor::width() const { return static_cast<int>(std::lround(kBaseWidth * scale())); }
+int PluginEditor::height() const { return static_cast<int>(std::lround(kBaseHeight * scale())); }
 
 CRect PluginEditor::conventionSwitchRect() { return CRect(300, 50, 360, 110); }
 
@@ -151,30 +129,19 @@ bool PluginEditor::openOffscreen() {
 }
 
 bool PluginEditor::build(uintptr_t parent, bool offscreen) {
+    const double scale = offscreen ? offscreenScale() : windowScale();
     CFrame* frame = new CFrame(CRect(0, 0, kBaseWidth, kBaseHeight),
-                               offscreen ? nullptr : reinterpret_cast<void*>(parent), this, scale_);
+                               offscreen ? nullptr : reinterpret_cast<void*>(parent), this, scale);
     if (!offscreen && frame->isOffscreen()) {
         frame->close();
         return false;
     }
     frame->setBackgroundColor(kWhiteCColor);
 
-    const std::string folder = imageFolder();
-    bool missing = folder.empty();
-    // The strips and the convention switch decode side by side while
-    // loadStrip takes them.
-    const char* const kConventionFile = "convention_switch.png";
-    std::vector<std::string> paths;
-    if (!folder.empty()) {
-        for (const char* name : kStripFiles) paths.push_back(stripPath(folder, name, scale_));
-        paths.push_back(stripPath(folder, kConventionFile, scale_));
-    }
-    const ImageHold decoded = holdImages(paths);
-
+    // The knobs and switches draw themselves, at the frame's scale.
     EditorImages images;
-    for (int i = 0; i < kStripCount; ++i) *stripField(images, i) = loadStrip(folder, kStripFiles[i], scale_, missing);
-    CBitmap* convention = loadStrip(folder, kConventionFile, scale_, missing);
-    if (missing) reportMissingImages(folder);
+    for (int i = 0; i < kStripCount; ++i) *stripField(images, i) = makeDrawnStrip(kStripArt[i]);
+    CBitmap* convention = makeDrawnStrip(ControlArt::Convention);
 
     panels_.build(frame, images);
     // Ctrl-click and a double click on a knob go back to the setting's
@@ -216,6 +183,7 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
         bitmap->forget();
 
     frame_ = frame;
+    openScale_ = scale;
     parent_ = parent;
     offscreen_ = offscreen;
     for (int32_t index = 0; index < kNumEngineParams; ++index) panels_.show(index, glue_.value(index));

@@ -1,9 +1,14 @@
 // The editor of the LV2, CLAP and VST 3 builds: the three panels and ten
 // controls every format has, the input-convention switch, and the response
-// view in the centre, drawn at a scale from 1 to 3.  It talks to its format
-// only through a SettingsController, in real units; the format's adapter
-// gives it the host's parent window (X11), calls idle() from the host's
-// timer or run loop, and may wait on connectionFd() for window events.
+// view in the centre, drawn at a scale from 1 to 3, fractional ones too.  Its
+// knobs and switches are drawn at run time (ControlArt), so it reads no
+// images.  It talks to its format only through a SettingsController, in
+// real units; the format's adapter gives it the host's parent window (X11),
+// calls idle() from the host's timer or run loop, and may wait on
+// connectionFd() for window events.
+//
+// The scale: the host's, when it gives one (setScale); else, in a window,
+// the desktop's (GDK_SCALE, else the X server's Xft.dpi); else 1.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +57,16 @@ public:
     PluginEditor(const PluginEditor&) = delete;
     PluginEditor& operator=(const PluginEditor&) = delete;
 
-    // 1 .. 3 (other values are clamped; NaN is 1).  Takes effect at the next
-    // open; an open editor is opened again at the new size in the same parent.
+    // The scale the host asks for, 1 .. 3 (other positive values are
+    // clamped); zero, a negative value or NaN withdraws it, so the desktop's
+    // applies again.  Takes effect at the next open; an open editor is opened
+    // again at the new size in the same parent.
     void setScale(double scale);
-    double scale() const { return scale_; }
-    // In pixels at the current scale.
+    // The open editor's scale; closed, the scale a window would open at.
+    double scale() const;
+    // The scale the host gave, or 0 when it gave none.
+    double hostScale() const { return hostScale_; }
+    // In pixels at scale().
     int width() const;
     int height() const;
 
@@ -75,12 +85,6 @@ public:
     // The current image as a PNG (device pixels).
     bool writePNG(const std::string& path);
 
-    // The folder the images are read from: Contents/Resources when the module
-    // sits in a bundle's Contents/<arch>/ (VST 3), else the module's own
-    // folder (an LV2 bundle, beside a CLAP module).  VSTGUI's
-    // setResourceDirectory() overrides it.
-    static std::string imageFolder();
-
     // For tests and tools.
     VSTGUI::CFrame* frame() const { return frame_; }
     EditorPanels& panels() { return panels_; }
@@ -95,11 +99,17 @@ private:
 
     bool build(uintptr_t parent, bool offscreen);
     void settingShown(int32_t index, float value);
+    // The scale a window opens at: the host's, else the desktop's (asked
+    // once), else 1; offscreen there is no desktop, only the host's.
+    double windowScale() const;
+    double offscreenScale() const { return hostScale_ > 0 ? hostScale_ : 1.0; }
 
     SettingsController& controller_;
     SettingsGlue glue_;
     EditorPanels panels_;
-    double scale_ = 1.0;
+    double hostScale_ = 0;
+    mutable double desktopScale_ = -1;  // not asked yet
+    double openScale_ = 1.0;
     VSTGUI::CFrame* frame_ = nullptr;
     ResponseView* response_ = nullptr;
     ResponseSettings settings_;

@@ -13,25 +13,27 @@ namespace brisomel {
 
 namespace {
 
+using VSTGUI::CColor;
+using VSTGUI::CColorF;
+using VSTGUI::CGraphicsPath;
+using VSTGUI::CLineStyle;
+using VSTGUI::CPoint;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTurn = 360;  // degrees in a full turn
 
 double radiansOf(double degrees) { return degrees / 180.0 * kPi; }
 
-void setColor(cairo_t* cr, const double* rgb, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, rgb[0], rgb[1], rgb[2], alpha);
-}
-
-const double kGrid[3] = {206 / 255.0, 210 / 255.0, 216 / 255.0};
-const double kLabel[3] = {110 / 255.0, 116 / 255.0, 124 / 255.0};
-const double kRim[3] = {150 / 255.0, 156 / 255.0, 164 / 255.0};
-const double kStrong[3] = {60 / 255.0, 66 / 255.0, 74 / 255.0};
+const CColor kGrid(206, 210, 216, 255);
+const CColor kLabel(110, 116, 124, 255);
+const CColor kRim(150, 156, 164, 255);
+const CColor kStrong(60, 66, 74, 255);
 
 }  // namespace
 
-const double PolarPlot::kLeftColor[3] = {218 / 255.0, 64 / 255.0, 52 / 255.0};
-const double PolarPlot::kRightColor[3] = {50 / 255.0, 118 / 255.0, 218 / 255.0};
-const double PolarPlot::kFrontColor[3] = {82 / 255.0, 116 / 255.0, 193 / 255.0};
+const CColor PolarPlot::kLeftColor(218, 64, 52, 255);
+const CColor PolarPlot::kRightColor(50, 118, 218, 255);
+const CColor PolarPlot::kFrontColor(82, 116, 193, 255);
 
 bool ResponseSettings::operator==(const ResponseSettings& o) const {
     for (int32_t i = 0; i < kNumEngineParams; ++i) {
@@ -108,138 +110,110 @@ double PolarPlot::radiusOf(double amplitude) const {
     return radiusOfRing(levelDb(amplitude));
 }
 
+CPoint PolarPlot::at(double azimuthDegrees, double r) const {
+    return CPoint(cx_ - r * std::sin(radiansOf(azimuthDegrees)), cy_ - r * std::cos(radiansOf(azimuthDegrees)));
+}
+
 void PolarPlot::place(double azimuthDegrees, double amplitude, double& x, double& y) const {
-    const double r = radiusOf(amplitude);
-    x = cx_ - r * std::sin(radiansOf(azimuthDegrees));
-    y = cy_ - r * std::cos(radiansOf(azimuthDegrees));
+    const CPoint p = at(azimuthDegrees, radiusOf(amplitude));
+    x = p.x;
+    y = p.y;
 }
 
-void PolarPlot::text(cairo_t* cr, const char* text, double x, double y, double alignX, double size) {
-    cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-    cairo_text_extents_t e{};
-    cairo_text_extents(cr, text, &e);
-    cairo_move_to(cr, x - alignX * e.x_advance, y);
-    cairo_show_text(cr, text);
-    cairo_new_path(cr);
+void PolarPlot::text(VSTGUI::CDrawContext& context, const char* text, double x, double y, double alignX, double size,
+                     const CColorF& color) {
+    const VSTGUI::CFontDesc font("Arial", size);
+    const VSTGUI::CTextExtents e = context.getTextExtents(text, font);
+    context.drawText(text, CPoint(x - alignX * e.xAdvance, y), font, color);
 }
 
-void PolarPlot::drawCurve(cairo_t* cr, const std::vector<double>& values, const double* color) const {
-    setColor(cr, color, 0.95);
+void PolarPlot::drawCurve(VSTGUI::CDrawContext& context, const std::vector<double>& values, const CColor& color) const {
     const size_t n = values.size();
     if (n == 0) return;
+    const CLineStyle solid(2.0 * style_.size, VSTGUI::CLineCap::Butt, VSTGUI::CLineJoin::Round);
+    const CColorF ink(color, 0.95);
+    auto point = [&](size_t i) { return at(curves_.azimuth[i % n], radiusOf(values[i % n])); };
     if (!style_.showPolarity) {
-        cairo_new_path(cr);
-        for (size_t i = 0; i < n; ++i) {
-            double x, y;
-            place(curves_.azimuth[i], values[i], x, y);
-            if (i == 0)
-                cairo_move_to(cr, x, y);
-            else
-                cairo_line_to(cr, x, y);
-        }
-        cairo_close_path(cr);
-        cairo_stroke(cr);
+        CGraphicsPath path;
+        path.moveTo(point(0));
+        for (size_t i = 1; i < n; ++i) path.lineTo(point(i));
+        path.closeSubpath();
+        context.strokePath(path, ink, solid);
         return;
     }
     // Each stretch between two points is dashed where the response there is
     // reversed (the two points' sum below 0), the curve closing on itself.
-    const double dashes[2] = {7 * style_.size, 5 * style_.size};
+    CLineStyle dashed = solid;
+    dashed.dashes = {7 * style_.size, 5 * style_.size};
     size_t i = 0;
     while (i < n) {
         const bool reversed = values[i] + values[(i + 1) % n] < 0.0;
-        double x, y;
-        place(curves_.azimuth[i], values[i], x, y);
-        cairo_move_to(cr, x, y);
+        CGraphicsPath path;
+        path.moveTo(point(i));
         size_t j = i;
-        while (j < n && (values[j] + values[(j + 1) % n] < 0.0) == reversed) {
-            ++j;
-            place(curves_.azimuth[j % n], values[j % n], x, y);
-            cairo_line_to(cr, x, y);
-        }
-        cairo_set_dash(cr, dashes, reversed ? 2 : 0, 0);
-        cairo_stroke(cr);
+        while (j < n && (values[j] + values[(j + 1) % n] < 0.0) == reversed) path.lineTo(point(++j));
+        context.strokePath(path, ink, reversed ? dashed : solid);
         i = j;
     }
-    cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-void PolarPlot::draw(cairo_t* cr) const {
+void PolarPlot::draw(VSTGUI::CDrawContext& context) const {
     if (!(radius_ > 0)) return;
     const double s = style_.size, R = radius_;
-    cairo_save(cr);
+    const CPoint c(cx_, cy_);
+    const CLineStyle thin(1.0 * s);
 
     // The rings from the outer one inwards (labelled along the spoke at
     // -150°, lower right, clear of the curves' usual lobes), and spokes every 30°.
-    cairo_set_line_width(cr, 1.0 * s);
     std::vector<double> rings;
     if (style_.scale == PolarStyle::Scale::Decibels) {
         for (double db = outer_; db > style_.floorDb + 1e-9; db -= style_.ringDb) rings.push_back(db);
     } else {
         for (double a = outer_; a > 1e-9; a -= style_.ringStep) rings.push_back(a);
     }
-    for (double ring : rings) {
-        cairo_new_path(cr);
-        cairo_arc(cr, cx_, cy_, radiusOfRing(ring), 0, 2 * kPi);
-        setColor(cr, ring == outer_ ? kRim : kGrid);
-        cairo_stroke(cr);
-    }
-    for (int a = 0; a < 360; a += 30) {
-        cairo_move_to(cr, cx_, cy_);
-        cairo_line_to(cr, cx_ - R * std::sin(radiansOf(a)), cy_ - R * std::cos(radiansOf(a)));
-    }
-    setColor(cr, kGrid);
-    cairo_stroke(cr);
+    for (double ring : rings)
+        context.strokePath(CGraphicsPath().addCircle(c, radiusOfRing(ring)), ring == outer_ ? kRim : kGrid, thin);
+    CGraphicsPath spokes;
+    for (int a = 0; a < 360; a += 30) spokes.moveTo(c).lineTo(at(a, R));
+    context.strokePath(spokes, kGrid, thin);
     char label[32];
-    setColor(cr, kLabel);
     for (double ring : rings) {
-        const double r = radiusOfRing(ring);
-        const double x = cx_ - r * std::sin(radiansOf(-150)), y = cy_ - r * std::cos(radiansOf(-150));
+        const CPoint p = at(-150, radiusOfRing(ring));
         if (style_.scale == PolarStyle::Scale::Linear)
             std::snprintf(label, sizeof label, "%.2f", ring);
         else if (ring == 0)
             std::snprintf(label, sizeof label, ring == outer_ ? "0 dB" : "0");
         else
             std::snprintf(label, sizeof label, ring == outer_ ? "%+.0f dB" : "%+.0f", ring);
-        text(cr, label, x + 3 * s, y + 10 * s, 0.0, 8.5 * s);
+        text(context, label, p.x + 3 * s, p.y + 10 * s, 0.0, 8.5 * s, kLabel);
     }
 
     // The directions: front at the top, the sides, the back.
-    setColor(cr, kStrong);
-    text(cr, "0\xC2\xB0 front", cx_, cy_ - R - 16 * s, 0.5, 10 * s);
-    text(cr, "L 90\xC2\xB0", cx_ - R - 15 * s, cy_ + 4 * s, 1.0, 10 * s);
-    text(cr, "-90\xC2\xB0 R", cx_ + R + 15 * s, cy_ + 4 * s, 0.0, 10 * s);
-    setColor(cr, kLabel);
-    text(cr, "180\xC2\xB0 back", cx_, cy_ + R + 23 * s, 0.5, 10 * s);
+    text(context, "0\xC2\xB0 front", c.x, c.y - R - 16 * s, 0.5, 10 * s, kStrong);
+    text(context, "180\xC2\xB0 back", c.x, c.y + R + 23 * s, 0.5, 10 * s, kLabel);
+    text(context, "L 90\xC2\xB0", c.x - R - 15 * s, c.y + 4 * s, 1.0, 10 * s, kStrong);
+    text(context, "-90\xC2\xB0 R", c.x + R + 15 * s, c.y + 4 * s, 0.0, 10 * s, kStrong);
 
     // Where the recording's front points now.
     if (style_.showFront && curves_.frontOnPlane) {
-        const double a = radiansOf(curves_.frontAzimuth);
-        const double tipX = cx_ - R * std::sin(a), tipY = cy_ - R * std::cos(a);
-        const double ux = (tipX - cx_) / R, uy = (tipY - cy_) / R;  // outwards
-        const double dashes[] = {4.0 * s, 3.0 * s};
-        cairo_set_dash(cr, dashes, 2, 0);
-        cairo_move_to(cr, cx_, cy_);
-        cairo_line_to(cr, tipX, tipY);
-        setColor(cr, kFrontColor, 0.8);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0);
+        const CPoint tip = at(curves_.frontAzimuth, R);
+        const double ux = (tip.x - c.x) / R, uy = (tip.y - c.y) / R;  // outwards
+        CLineStyle dashed(1.0 * s);
+        dashed.dashes = {4.0 * s, 3.0 * s};
+        context.strokePath(CGraphicsPath().moveTo(c).lineTo(tip), CColorF(kFrontColor, 0.8), dashed);
         // A triangle on the rim pointing inwards.
         const double px = -uy, py = ux;
-        cairo_move_to(cr, tipX - 2 * s * ux, tipY - 2 * s * uy);
-        cairo_line_to(cr, tipX + s * (10 * ux + 6 * px), tipY + s * (10 * uy + 6 * py));
-        cairo_line_to(cr, tipX + s * (10 * ux - 6 * px), tipY + s * (10 * uy - 6 * py));
-        cairo_close_path(cr);
-        setColor(cr, kFrontColor);
-        cairo_fill(cr);
+        CGraphicsPath triangle;
+        triangle.moveTo(CPoint(tip.x - 2 * s * ux, tip.y - 2 * s * uy))
+            .lineTo(CPoint(tip.x + s * (10 * ux + 6 * px), tip.y + s * (10 * uy + 6 * py)))
+            .lineTo(CPoint(tip.x + s * (10 * ux - 6 * px), tip.y + s * (10 * uy - 6 * py)))
+            .closeSubpath();
+        context.fillPath(triangle, kFrontColor);
     }
 
     // The two curves: the level at L and at R for each direction.
-    cairo_set_line_width(cr, 2.0 * s);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    drawCurve(cr, curves_.left, kLeftColor);
-    drawCurve(cr, curves_.right, kRightColor);
-    cairo_restore(cr);
+    drawCurve(context, curves_.left, kLeftColor);
+    drawCurve(context, curves_.right, kRightColor);
 }
 
 }  // namespace brisomel

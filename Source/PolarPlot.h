@@ -6,11 +6,10 @@
 // each frames it in its own way (legend, title) around the same drawing.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <vector>
 
+#include "CDrawContext.h"
 #include "Parameters.h"
 
 namespace brisomel {
@@ -61,11 +60,13 @@ struct PolarStyle {
     bool showFront = true;
 };
 
+// Drawn through the GUI kit's drawing context, which draws with cairo on
+// a window, an offscreen frame, or any image a caller gives it.
 class PolarPlot {
 public:
-    static const double kLeftColor[3];   // the red of the Width and Rear Feed knobs
-    static const double kRightColor[3];  // the blue of the Pattern and High Feed knobs
-    static const double kFrontColor[3];
+    static const VSTGUI::CColor kLeftColor;   // the red of the Width and Rear Feed knobs
+    static const VSTGUI::CColor kRightColor;  // the blue of the Pattern and High Feed knobs
+    static const VSTGUI::CColor kFrontColor;
 
     // The plot of `curves` around (cx, cy) with the outer ring at `radius`.
     PolarPlot(const ResponseCurves& curves, double cx, double cy, double radius, const PolarStyle& style);
@@ -80,15 +81,17 @@ public:
     void place(double azimuthDegrees, double amplitude, double& x, double& y) const;
 
     // Rings, spokes and their labels, the front mark, then the two curves.
-    void draw(cairo_t* cr) const;
+    void draw(VSTGUI::CDrawContext& context) const;
 
-    // Text in the plotter's font at a size, aligned by alignX (0 left .. 1
-    // right) about x and by its baseline at y.
-    static void text(cairo_t* cr, const char* text, double x, double y, double alignX, double size);
+    // Text in the plotter's font at a size, from its baseline at y, moved
+    // left by alignX (0 .. 1) of its advance from x.
+    static void text(VSTGUI::CDrawContext& context, const char* text, double x, double y, double alignX, double size,
+                     const VSTGUI::CColorF& color);
 
 private:
     double radiusOfRing(double ring) const;
-    void drawCurve(cairo_t* cr, const std::vector<double>& values, const double* color) const;
+    VSTGUI::CPoint at(double azimuthDegrees, double radius) const;
+    void drawCurve(VSTGUI::CDrawContext& context, const std::vector<double>& values, const VSTGUI::CColor& color) const;
 
     const ResponseCurves& curves_;
     double cx_, cy_, radius_;

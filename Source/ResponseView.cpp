@@ -1,8 +1,6 @@
 // The response view: the polar plot in its rectangle, with its legend.
 #include "ResponseView.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 
 using namespace VSTGUI;
@@ -11,9 +9,7 @@ namespace brisomel {
 
 namespace {
 
-const double kStrong[3] = {60 / 255.0, 66 / 255.0, 74 / 255.0};
-
-void setColor(cairo_t* cr, const double* rgb) { cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]); }
+const CColor kStrong(60, 66, 74, 255);
 
 }  // namespace
 
@@ -47,37 +43,27 @@ double ResponseView::topDb() const { return plot().outer(); }
 
 void ResponseView::draw(CDrawContext* context) {
     dirty_ = false;
-    cairo_t* cr = context->getCairo();
     if (!(radius() > 0)) return;
-    plot().draw(cr);
+    CDrawContext& dc = *context;
+    plot().draw(dc);
 
     // Legend and title in the upper left corner.
-    cairo_save(cr);
     const double x = size_.left + 4, y = size_.top + 14;
-    setColor(cr, PolarPlot::kFrontColor);
-    PolarPlot::text(cr, "Horizontal response", x, y, 0.0, 11);
-    cairo_set_line_width(cr, 2.0);
+    PolarPlot::text(dc, "Horizontal response", x, y, 0.0, 11, PolarPlot::kFrontColor);
+    const CLineStyle line(2.0, CLineCap::Butt, CLineJoin::Round);
     for (int side = 0; side < 2; ++side) {
         const double ly = y + 16 + 14 * side;
-        cairo_move_to(cr, x, ly - 3.5);
-        cairo_line_to(cr, x + 18, ly - 3.5);
-        setColor(cr, side == 0 ? PolarPlot::kLeftColor : PolarPlot::kRightColor);
-        cairo_stroke(cr);
-        setColor(cr, kStrong);
-        PolarPlot::text(cr, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5);
+        dc.strokePath(CGraphicsPath().moveTo(CPoint(x, ly - 3.5)).lineTo(CPoint(x + 18, ly - 3.5)),
+                      side == 0 ? PolarPlot::kLeftColor : PolarPlot::kRightColor, line);
+        PolarPlot::text(dc, side == 0 ? "left output" : "right output", x + 24, ly, 0.0, 9.5, kStrong);
     }
     if (curves_.frontOnPlane) {
         const double ly = y + 44;
-        cairo_move_to(cr, x + 9, ly - 8);
-        cairo_line_to(cr, x + 14, ly);
-        cairo_line_to(cr, x + 4, ly);
-        cairo_close_path(cr);
-        setColor(cr, PolarPlot::kFrontColor);
-        cairo_fill(cr);
-        setColor(cr, kStrong);
-        PolarPlot::text(cr, "the recording's front, turned", x + 24, ly, 0.0, 9.5);
+        CGraphicsPath mark;
+        mark.moveTo(CPoint(x + 9, ly - 8)).lineTo(CPoint(x + 14, ly)).lineTo(CPoint(x + 4, ly)).closeSubpath();
+        dc.fillPath(mark, PolarPlot::kFrontColor);
+        PolarPlot::text(dc, "the recording's front, turned", x + 24, ly, 0.0, 9.5, kStrong);
     }
-    cairo_restore(cr);
 }
 
 }  // namespace brisomel

@@ -4,15 +4,16 @@
 //    is already open (open, one idle, the X server synced), an open after the
 //    last editor closed, and the resident memory each further open editor
 //    costs (N open at once).  For the VST 2.4 module in X windows, the
-//    newer formats' PluginEditor offscreen and in X windows, and the IEM
-//    SceneRotator's editor beside them.  Each kind runs in a process of its
-//    own, so every "first open" is one.
+//    newer formats' PluginEditor offscreen and in X windows (at 1x and at
+//    the 2x a host asks for), and the IEM SceneRotator's editor beside them.
+//    Each kind runs in a process of its own, so every "first open" is one.
 //  * following host automation: the VST 2.4 module's editor open in an X
 //    window while the host sets a parameter 100 times a second and idles the
 //    editor every 20 ms; the CPU of the process (all its threads) and of the
 //    X server over the same seconds, beside the IEM SceneRotator's editor
-//    under the same load through the same host path.  The two alternate,
-//    each in a process of its own; the medians are shown.
+//    under the same load through the same host path, and the PluginEditor
+//    (1x and 2x) with its controller's value set as often.  The rows
+//    alternate, each run in a process of its own; the medians are shown.
 //
 //   brisomel_editor_bench [--seconds S] [--repetitions N]
 //
@@ -36,7 +37,6 @@
 #include <thread>
 #include <vector>
 
-#include "CBitmap.h"
 #include "SettingsController.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
@@ -147,6 +147,11 @@ public:
     void edit(int32_t index, double setting) override {
         if (index >= 0 && index < brisomel::kNumEngineParams) values_[index] = setting;
     }
+    // The host moves a parameter: a normalised value, as the newer formats read it.
+    void set(int32_t index, float normalised) {
+        double setting = 0;
+        if (brisomel::settingFromLinear(index, normalised, setting)) edit(index, setting);
+    }
     void endEdit(int32_t) override {}
     double setting(int32_t index) override {
         return index >= 0 && index < brisomel::kNumEngineParams ? values_[index] : 0.0;
@@ -158,8 +163,10 @@ private:
 
 class PluginEditorUnderBench : public Editor {
 public:
-    PluginEditorUnderBench(Windows* windows) : windows_(windows) {
-        if (windows_) parent_ = windows_->make(brisomel::PluginEditor::kBaseWidth, brisomel::PluginEditor::kBaseHeight);
+    // At the scale a host gives (`scale`), in an X window or offscreen.
+    PluginEditorUnderBench(Windows* windows, double scale = 1.0) : windows_(windows) {
+        editor_.setScale(scale);
+        if (windows_) parent_ = windows_->make(editor_.width(), editor_.height());
     }
     bool open() override {
         const bool ok = windows_ ? editor_.open(parent_) : editor_.openOffscreen();
@@ -169,6 +176,8 @@ public:
     }
     void idle() override { editor_.idle(); }
     void close() override { editor_.close(); }
+    // What the host holds, as the format's adapter keeps it.
+    Controller& controller() { return controller_; }
 
 private:
     Controller controller_;
@@ -250,8 +259,9 @@ int measureOpens(const std::function<std::unique_ptr<Editor>()>& make) {
     }
     const double withAll = residentMB();
     for (auto& e : editors) e->close();
-    // Again and again, each time once every editor has closed (the strips
-    // are released with the last one, so each of these decodes them).
+    // Again and again, each time once every editor has closed (the VST 2.4
+    // editor's strips are released with the last one, so each of these
+    // decodes them; the newer formats' editor reads no images).
     std::vector<double> reopened;
     for (int i = 0; i < kReopens; ++i) {
         double ms = 0;
@@ -270,14 +280,13 @@ std::string modulePath(const std::string& which) {
 
 int openChild(const std::string& kind) {
     if (kind == "plugin-offscreen") {
-        VSTGUI::setResourceDirectory(BRISOMEL_BENCH_IMAGES_DIR);
         return measureOpens([] { return std::make_unique<PluginEditorUnderBench>(nullptr); });
     }
     Windows windows;
     if (!windows.ok()) return 1;
-    if (kind == "plugin-x11") {
-        VSTGUI::setResourceDirectory(BRISOMEL_BENCH_IMAGES_DIR);
-        return measureOpens([&] { return std::make_unique<PluginEditorUnderBench>(&windows); });
+    if (kind == "plugin-x11" || kind == "plugin-x11-2x") {
+        const double scale = kind == "plugin-x11-2x" ? 2.0 : 1.0;
+        return measureOpens([&] { return std::make_unique<PluginEditorUnderBench>(&windows, scale); });
     }
     std::string error;
     auto module = vsthost::PluginModule::load(modulePath(kind == "vst2-iem" ? "iem" : "brisomel"), error);
@@ -292,9 +301,45 @@ int openChild(const std::string& kind) {
 
 // ---- Following the host -----------------------------------------------------
 
+// Sets a value 100 times a second (a slow sweep back and forth, a new value
+// every tick) and idles the editor every 20 ms for `seconds`; prints the
+// process's and the X server's share of one CPU.
+int follow(Editor& editor, const std::function<void(float)>& hostSets, double seconds) {
+    if (!editor.open()) {
+        std::fprintf(stderr, "editor bench: the editor did not open\n");
+        return 1;
+    }
+    // Settle: the editor's first paints and any start-up work of its own.
+    const auto settle = Clock::now();
+    while (msSince(settle) < 1000) {
+        editor.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double cpu0 = processCpuSeconds(), server0 = serverCpuSeconds();
+    const auto start = Clock::now();
+    const auto tick = std::chrono::milliseconds(10);
+    auto next = start;
+    for (long n = 0;; ++n) {
+        next += tick;
+        std::this_thread::sleep_until(next);
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
+        hostSets(static_cast<float>(0.5 + 0.45 * std::sin(static_cast<double>(n) * 0.0314159)));
+        if (n % 2 == 1) editor.idle();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpu0, server1 = serverCpuSeconds();
+    std::printf("%.5f %.5f\n", cpu / wall, server0 >= 0 && server1 >= 0 ? (server1 - server0) / wall : -1.0);
+    editor.close();
+    return 0;
+}
+
 int followChild(const std::string& which, double seconds) {
     Windows windows;
     if (!windows.ok()) return 1;
+    if (which == "plugin" || which == "plugin-2x") {
+        PluginEditorUnderBench editor(&windows, which == "plugin-2x" ? 2.0 : 1.0);
+        return follow(editor, [&](float value) { editor.controller().set(brisomel::kRotate, value); }, seconds);
+    }
     std::string error;
     auto module = vsthost::PluginModule::load(modulePath(which), error);
     if (!module) {
@@ -313,33 +358,11 @@ int followChild(const std::string& which, double seconds) {
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         if (name.find(which == "iem" ? "yaw" : "rotate") != std::string::npos) index = i;
     }
-    if (index < 0 || !editor->open()) {
-        std::fprintf(stderr, "editor bench: no parameter to automate, or the editor did not open\n");
+    if (index < 0) {
+        std::fprintf(stderr, "editor bench: no parameter to automate\n");
         return 1;
     }
-    // Settle: the editor's first paints and any start-up work of its own.
-    const auto settle = Clock::now();
-    while (msSince(settle) < 1000) {
-        editor->idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const double cpu0 = processCpuSeconds(), server0 = serverCpuSeconds();
-    const auto start = Clock::now();
-    const auto tick = std::chrono::milliseconds(10);
-    auto next = start;
-    for (long n = 0;; ++n) {
-        next += tick;
-        std::this_thread::sleep_until(next);
-        if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
-        // A slow sweep back and forth: a new value every tick.
-        plugin.setParameter(index, static_cast<float>(0.5 + 0.45 * std::sin(static_cast<double>(n) * 0.0314159)));
-        if (n % 2 == 1) editor->idle();
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = processCpuSeconds() - cpu0, server1 = serverCpuSeconds();
-    std::printf("%.5f %.5f\n", cpu / wall, server0 >= 0 && server1 >= 0 ? (server1 - server0) / wall : -1.0);
-    editor->close();
-    return 0;
+    return follow(*editor, [&](float value) { plugin.setParameter(index, value); }, seconds);
 }
 
 // ---- The parent: children, table, targets -----------------------------------
@@ -394,6 +417,8 @@ int main(int argc, char** argv) {
     std::vector<OpenRow> opens = {{"plugin-offscreen", "PluginEditor (LV2, CLAP, VST 3), offscreen", true, {}}};
     if (x11) {
         opens.push_back({"plugin-x11", "PluginEditor (LV2, CLAP, VST 3), X window", true, {}});
+        // Beside the targets, which are for 1x: at 2x the frame's image alone is 5.5 MB.
+        opens.push_back({"plugin-x11-2x", "PluginEditor (LV2, CLAP, VST 3), X window, 2x", false, {}});
         opens.push_back({"vst2-brisomel", "Brisomel.vst (VST 2.4 module), X window", true, {}});
         opens.push_back({"vst2-iem", "IEM SceneRotator (VST 2.4), X window", false, {}});
     }
@@ -412,26 +437,36 @@ int main(int argc, char** argv) {
         std::printf("%-50s %9.2f %9.2f %9.2f %9.2f\n", row.label, row.r[0], row.r[1], row.r[2], row.r[3]);
     }
 
-    std::vector<double> ourCpu, ourServer, iemCpu, iemServer;
+    struct FollowRow {
+        const char* which;
+        const char* label;
+        std::vector<double> cpu, server;  // % of one CPU, one a run
+    };
+    std::vector<FollowRow> follows = {{"brisomel", "Brisomel.vst, Rotate automated", {}, {}},
+                                      {"iem", "IEM SceneRotator, yaw automated", {}, {}},
+                                      {"plugin", "PluginEditor, X window, Rotate automated", {}, {}},
+                                      {"plugin-2x", "PluginEditor, X window, 2x, Rotate automated", {}, {}}};
     if (x11) {
         char args[64];
         std::snprintf(args, sizeof args, "%.3f", seconds);
         for (int r = 0; r < repetitions; ++r) {
-            for (const char* which : {"brisomel", "iem"}) {
-                const std::vector<double> v = child(std::string("--follow ") + which + " " + args);
+            for (FollowRow& row : follows) {
+                const std::vector<double> v = child(std::string("--follow ") + row.which + " " + args);
                 if (v.size() != 2) continue;
-                (std::strcmp(which, "iem") == 0 ? iemCpu : ourCpu).push_back(v[0] * 100);
-                (std::strcmp(which, "iem") == 0 ? iemServer : ourServer).push_back(v[1] * 100);
+                row.cpu.push_back(v[0] * 100);
+                row.server.push_back(v[1] * 100);
             }
         }
         std::printf("\neditor open while the host sets a parameter 100 times a second and idles it every 20 ms,\n"
                     "%% of one CPU over %.0f s (median of %d runs each)\n", seconds, repetitions);
         std::printf("%-50s %9s %9s\n", "row", "process", "X server");
-        std::printf("%-50s %9s %9s\n", "Brisomel.vst, Rotate automated", cellText(ourCpu).c_str(),
-                    cellText(ourServer).c_str());
-        std::printf("%-50s %9s %9s\n", "IEM SceneRotator, yaw automated", cellText(iemCpu).c_str(),
-                    cellText(iemServer).c_str());
+        for (const FollowRow& row : follows)
+            std::printf("%-50s %9s %9s\n", row.label, cellText(row.cpu).c_str(), cellText(row.server).c_str());
     }
+    const std::vector<double>& ourCpu = follows[0].cpu;
+    const std::vector<double>& iemCpu = follows[1].cpu;
+    const std::vector<double>& ourServer = follows[0].server;
+    const std::vector<double>& iemServer = follows[1].server;
 
     std::printf("\ntargets\n");
     for (const auto& row : opens) {
@@ -439,9 +474,9 @@ int main(int argc, char** argv) {
         std::printf("  [%s] later opens <= 10 ms, %s: %.2f ms\n", row.r[1] <= 10 ? "met" : "MISSED", row.label, row.r[1]);
         std::printf("  [%s] each further open editor <= 2 MB, %s: %.2f MB\n", row.r[3] <= 2 ? "met" : "MISSED",
                     row.label, row.r[3]);
-        // The strips are shared only while an editor shows them (tests pin
-        // their release with the last), so an open after that decodes them
-        // again: a later open too.
+        // The VST 2.4 strips are shared only while an editor shows them
+        // (tests pin their release with the last), so an open after that
+        // decodes them again: a later open too.
         std::printf("  [%s] opens once the last editor has closed <= 10 ms, %s: %.2f ms\n",
                     row.r[2] <= 10 ? "met" : "MISSED", row.label, row.r[2]);
     }

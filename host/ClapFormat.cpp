@@ -2,13 +2,14 @@
 // (ClapLoader, ClapWire.h).  Claims files ending in .clap, and bundle folders
 // laid out as <folder>/Contents/<arch>-linux/<name>.clap.
 //
-// The commands speak normalised values and feed first-order B-format as
-// W X Y Z with W at 1/sqrt(2); CLAP speaks real units and lets a plug-in
-// describe its ambisonic input.  So: a normalised value v becomes
+// The commands speak normalised values; CLAP speaks real units and lets a
+// plug-in describe its ambisonic input.  So: a normalised value v becomes
 // min + v (max - min) (rounded for stepped parameters) and goes to the
 // plug-in as a value event at frame 0 of the next block (or through flush
-// when an editor opens on an inactive plug-in); and an ambisonic input that is not FuMa is asked to
-// become FuMa through configurable-audio-ports, or else converted here.
+// when an editor opens on an inactive plug-in); and the B-format it takes is
+// what its ambisonic input port says (FuMa maxN is W X Y Z with W at
+// 1/sqrt2, ACN SN3D is ambiX).  It is asked to take another form only when
+// render asks for one (configurable-audio-ports), never behind --raw's back.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,8 +23,6 @@ namespace hostplug {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kSqrt2 = 1.41421356237309504880;
 
 bool endsWith(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -146,16 +145,39 @@ public:
         return text;
     }
     double parameterValue(int32_t i) override { return valid(i) ? normalised(i, current(i)) : 0.0; }
+    std::string parameterDisplayAt(int32_t i, double v) override {
+        std::string text;
+        if (valid(i) && v >= 0.0 && v <= 1.0) plugin_->valueText(i, plainOf(i, v), text);
+        return text;
+    }
     bool setParameter(int32_t i, double v) override {
         if (!valid(i) || !(v >= 0.0 && v <= 1.0)) return false;
-        const claphost::ParamDesc& p = plugin_->params()[i];
-        double plain = p.min + v * (p.max - p.min);
-        if (p.flags & clapwire::kStepped) plain = std::round(plain);
-        return send(i, std::min(std::max(plain, p.min), p.max));
+        return send(i, plainOf(i, v));
     }
     bool setParameterText(int32_t i, const std::string& text) override {
         double plain = 0.0;
         return valid(i) && plugin_->textValue(i, text, plain) && send(i, plain);
+    }
+
+    BFormat bFormatInput() override {
+        clapwire::ambisonic_config_t config{};
+        if (!ambisonicInput(config)) return BFormat::Wxyz;
+        if (config.ordering == 0 && config.normalization == 0) return BFormat::Wxyz;
+        if (config.ordering == 1 && config.normalization == 1) return BFormat::Ambix;
+        return BFormat::Other;
+    }
+    std::string bFormatBasis() override {
+        clapwire::ambisonic_config_t config{};
+        if (!ambisonicInput(config)) return "its input port describes no ambisonic order; W X Y Z is assumed";
+        return std::string("its ambisonic input port says ") + orderingName(config.ordering) + " " +
+               normalisationName(config.normalization);
+    }
+    bool requestBFormatInput(BFormat format) override {
+        if (format == bFormatInput()) return true;
+        if (format == BFormat::Other) return false;
+        const clapwire::ambisonic_config_t wanted =
+            format == BFormat::Ambix ? clapwire::ambisonic_config_t{1, 1} : clapwire::ambisonic_config_t{0, 0};
+        return plugin_->requestAmbisonicInput(wanted) && bFormatInput() == format;
     }
 
     bool start(double rate, int32_t maxBlock, std::string& error) override {
@@ -163,47 +185,17 @@ public:
             error = "a block of at least one frame is needed";
             return false;
         }
-        // The commands feed W X Y Z with W at 1/sqrt(2), which CLAP calls FuMa.
-        convertFromFuma_ = false;
-        clapwire::ambisonic_config_t config{};
-        const bool ambisonic = plugin_->mainInputChannels() == 4 && !plugin_->inputPorts().empty() &&
-                               plugin_->inputPorts()[0].type == "ambisonic" && plugin_->inputAmbisonic(config);
-        if (ambisonic && !(config.ordering == 0 && config.normalization == 0)) {
-            const clapwire::ambisonic_config_t fuma{0, 0};
-            clapwire::ambisonic_config_t now{};
-            if (!plugin_->requestAmbisonicInput(fuma) || !plugin_->inputAmbisonic(now) ||
-                !(now.ordering == 0 && now.normalization == 0)) {
-                if (config.ordering == 1 && config.normalization == 1) {
-                    convertFromFuma_ = true;
-                } else {
-                    error = std::string("the plug-in takes ambisonic input as ") + orderingName(config.ordering) +
-                            " " + normalisationName(config.normalization) + ", which this host cannot feed";
-                    return false;
-                }
-            }
-        }
         if (!plugin_->activate(rate, static_cast<uint32_t>(maxBlock), error)) return false;
         maxBlock_ = maxBlock;
-        converted_.assign(4, std::vector<float>(static_cast<std::size_t>(maxBlock), 0.0f));
         return true;
     }
 
     bool process(const float* const* inputs, float* const* outputs, int32_t frames) override {
         if (frames < 0 || frames > maxBlock_) return false;
-        const float* const* in = inputs;
-        const float* channels[4];
-        if (convertFromFuma_ && inputs) {
-            // W X Y Z (W at 1/sqrt2) into ACN W Y Z X with SN3D's full-gain W.
-            for (int32_t f = 0; f < frames; ++f) {
-                converted_[0][f] = static_cast<float>(static_cast<double>(inputs[0][f]) * kSqrt2);
-                converted_[1][f] = inputs[2][f];
-                converted_[2][f] = inputs[3][f];
-                converted_[3][f] = inputs[1][f];
-            }
-            for (int c = 0; c < 4; ++c) channels[c] = converted_[c].data();
-            in = channels;
-        }
-        return plugin_->process(in, outputs, static_cast<uint32_t>(frames));
+        return plugin_->process(inputs, outputs, static_cast<uint32_t>(frames));
+    }
+    std::string processProblem() override {
+        return plugin_->isActive() ? claphost::statusProblem(plugin_->lastStatus()) : std::string();
     }
     void stop() override { plugin_->deactivate(); }
 
@@ -257,6 +249,20 @@ private:
         return v;
     }
 
+    // The ambisonic description of a four-channel ambisonic main input, if it gives one.
+    bool ambisonicInput(clapwire::ambisonic_config_t& config) const {
+        return plugin_->mainInputChannels() == 4 && !plugin_->inputPorts().empty() &&
+               plugin_->inputPorts()[0].type == "ambisonic" && plugin_->inputAmbisonic(config);
+    }
+
+    // A normalised value in the parameter's own units: its range, whole steps for a stepped one.
+    double plainOf(int32_t i, double v) const {
+        const claphost::ParamDesc& p = plugin_->params()[i];
+        double plain = p.min + v * (p.max - p.min);
+        if (p.flags & clapwire::kStepped) plain = std::round(plain);
+        return std::min(std::max(plain, p.min), p.max);
+    }
+
     double normalised(int32_t i, double plain) const {
         const claphost::ParamDesc& p = plugin_->params()[i];
         if (!(p.max > p.min)) return 0.0;
@@ -270,8 +276,6 @@ private:
     std::unique_ptr<claphost::ClapPlugin> plugin_;
     std::string binary_, bundle_, lastError_;
     int32_t maxBlock_ = 0;
-    bool convertFromFuma_ = false;
-    std::vector<std::vector<float>> converted_;
 };
 
 int claimClap(const std::string& path) {

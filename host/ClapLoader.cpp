@@ -257,7 +257,14 @@ std::unique_ptr<ClapPlugin> ClapPlugin::load(const std::string& path, std::strin
         error = path + " has no plug-in factory";
         return nullptr;
     }
+    // A sane limit on what the factory reports, as for parameters and ports:
+    // a count of 2^32 - 1 would take half a minute of calls to walk.
     p->pluginCount_ = factory->count(factory);
+    if (p->pluginCount_ > kMaxPlugins) {
+        error = path + ": the factory reports " + std::to_string(p->pluginCount_) + " plug-ins; this host accepts 0 to " +
+                std::to_string(kMaxPlugins);
+        return nullptr;
+    }
     for (uint32_t i = 0; i < p->pluginCount_ && !p->descriptor_; ++i) {
         const descriptor_t* d = factory->descriptor(factory, i);
         if (d && d->id && (pluginId.empty() || pluginId == d->id)) p->descriptor_ = d;
@@ -550,7 +557,8 @@ bool ClapPlugin::activate(double rate, uint32_t maxFrames, std::string& error) {
         processing_ = plugin_->start_processing && plugin_->start_processing(plugin_);
     }
     if (!processing_) {
-        plugin_->deactivate(plugin_);
+        // deactivate may be as missing as start_processing was.
+        if (plugin_->deactivate) plugin_->deactivate(plugin_);
         active_ = false;
         error = path_ + ": the plug-in could not start processing";
         return false;
@@ -608,7 +616,15 @@ bool ClapPlugin::process(const float* const* inputs, float* const* outputs, uint
         std::lock_guard<std::mutex> lock(recordMutex_);
         edits_.insert(edits_.end(), processEdits_.begin(), processEdits_.end());
     }
-    return lastStatus_ != 0;
+    return validStatus(lastStatus_);
+}
+
+bool validStatus(int32_t status) { return status >= kProcessContinue && status <= kProcessSleep; }
+
+std::string statusProblem(int32_t status) {
+    if (status == kProcessError) return "the plug-in answered CLAP_PROCESS_ERROR";
+    return "the plug-in answered process status " + std::to_string(status) +
+           ", which CLAP does not define (1 to 4 are continue, continue if not quiet, tail and sleep)";
 }
 
 void ClapPlugin::deactivate() {

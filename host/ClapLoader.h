@@ -113,7 +113,9 @@ public:
     // ---- processing
     bool activate(double rate, uint32_t maxFrames, std::string& error);
     // `inputs` holds mainInputChannels() channels and `outputs`
-    // mainOutputChannels(); frames at most the activated maximum.
+    // mainOutputChannels(); frames at most the activated maximum.  False
+    // when the plug-in could not be called or answered no valid status
+    // (CLAP_PROCESS_ERROR or a number CLAP does not define; see lastStatus()).
     bool process(const float* const* inputs, float* const* outputs, uint32_t frames);
     void deactivate();
     bool isActive() const { return active_; }
@@ -202,6 +204,7 @@ private:
     std::vector<float> silence_;
     std::vector<std::vector<float>> scratch_;
     static constexpr std::size_t kMaxBlockEvents = 4096;
+    static constexpr uint32_t kMaxPlugins = 1024;
     std::vector<float*> inPointers_, outPointers_;
     std::vector<clapwire::param_value_event_t> blockEvents_;
     std::vector<Edit> processEdits_;
@@ -226,5 +229,10 @@ private:
 // True when the calling thread is inside a plug-in's audio call of any
 // ClapPlugin (for the thread check).
 bool inAudioCall();
+
+// Whether a process status is one CLAP defines as success (continue,
+// continue if not quiet, tail, sleep), and a sentence on one that is not.
+bool validStatus(int32_t status);
+std::string statusProblem(int32_t status);
 
 }  // namespace claphost

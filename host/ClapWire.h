@@ -129,6 +129,9 @@ struct process_t {
     const in_events_t* in_events;
     const out_events_t* out_events;
 };
+// What process answers; nothing else is a status.
+enum : int32_t { kProcessError = 0, kProcessContinue = 1, kProcessContinueIfNotQuiet = 2, kProcessTail = 3,
+                 kProcessSleep = 4 };
 
 // ---- plug-in extensions
 struct param_info_t {

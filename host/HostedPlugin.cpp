@@ -2,6 +2,7 @@
 #include "HostedPlugin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +24,34 @@ bool registerFormat(const PluginFormat& format) {
 
 std::vector<PluginFormat> formats() { return table(); }
 
+const char* bFormatName(HostedPlugin::BFormat format) {
+    switch (format) {
+        case HostedPlugin::BFormat::Ambix: return "ambiX (ACN W Y Z X, SN3D)";
+        case HostedPlugin::BFormat::Wxyz: return "W X Y Z with W at 1/sqrt2";
+        case HostedPlugin::BFormat::Other: break;
+    }
+    return "another form";
+}
+
+bool isUri(const std::string& text) {
+    // A scheme of two letters or more ("C:" is a drive), then ':'.
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return false;
+    }
+    return true;
+}
+
+std::string HostedPlugin::parameterDisplayAt(int32_t index, double normalised) {
+    const double was = parameterValue(index);
+    if (!setParameter(index, normalised)) return {};
+    const std::string shown = parameterDisplay(index);
+    setParameter(index, was);
+    return shown;
+}
+
 std::unique_ptr<HostedPlugin> HostedPlugin::open(const std::string& path, std::string& error) {
     error.clear();
     if (path.empty()) {
@@ -30,17 +59,23 @@ std::unique_ptr<HostedPlugin> HostedPlugin::open(const std::string& path, std::s
         return nullptr;
     }
     // Absolute before anything else: a bare name handed to dlopen would be
-    // looked up on the library search path instead of in this folder.
+    // looked up on the library search path instead of in this folder.  A
+    // URI ("urn:...", "http://...") that names no file stays as it is.
     std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec) {
-        error = "cannot resolve the path " + printable(path) + ": " + ec.message();
-        return nullptr;
+    std::string text;
+    if (isUri(path) && !std::filesystem::exists(path, ec)) {
+        text = path;
+    } else {
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        if (ec) {
+            error = "cannot resolve the path " + printable(path) + ": " + ec.message();
+            return nullptr;
+        }
+        absolute = absolute.lexically_normal();
+        text = absolute.string();
+        // A trailing slash names the folder itself.
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
     }
-    absolute = absolute.lexically_normal();
-    std::string text = absolute.string();
-    // A trailing slash names the folder itself.
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
 
     const PluginFormat* best = nullptr;
     int bestClaim = 0;

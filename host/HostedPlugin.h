@@ -42,8 +42,9 @@ class HostedPlugin {
 public:
     virtual ~HostedPlugin() = default;
 
-    // Loads the plug-in at `path` (made absolute first) with the format that
-    // claims it, and creates one instance.  On failure returns null and says
+    // Loads the plug-in at `path` (made absolute first, unless it is a URI
+    // such as an LV2 plug-in's and no file of that name exists) with the
+    // format that claims it, and creates one instance.  On failure returns null and says
     // why in `error` (one line, no program name in front).
     static std::unique_ptr<HostedPlugin> open(const std::string& path, std::string& error);
 
@@ -66,16 +67,28 @@ public:
     virtual int64_t tail() = 0;     // frames of sound after the input ends; 0 none, kInfiniteTail
 
     // ---- the first-order B-format the plug-in takes on its first four inputs, where it is a decoder
-    // of this kind: W X Y Z with W at 1/sqrt2 (what VST 2.4 plug-ins get), or ambiX (ACN W Y Z X, SN3D).
-    // `render` converts its input file to this; --raw bypasses it.
-    enum class BFormat { Wxyz, Ambix };
+    // of this kind: W X Y Z with W at 1/sqrt2 (what VST 2.4 plug-ins get), ambiX (ACN W Y Z X, SN3D),
+    // or another form this host does not convert to.  `render` feeds its file in this form: it asks
+    // the plug-in to take the file's form where the format lets a host ask, else converts; --raw
+    // does neither, and the plug-in keeps what it takes.
+    enum class BFormat { Wxyz, Ambix, Other };
     virtual BFormat bFormatInput() { return BFormat::Wxyz; }
+    // Where that answer comes from, for inspect and render's report ("its ambisonic input port says
+    // so"); for Other it names the form.
+    virtual std::string bFormatBasis() { return {}; }
+    // Asks the plug-in to take `format` from now on (before start()).  True when it now does.
+    virtual bool requestBFormatInput(BFormat format) { return format == bFormatInput(); }
 
     // ---- parameters (index 0 .. parameterCount()-1; any other index is ignored / answers empty)
     virtual int32_t parameterCount() = 0;
     virtual std::string parameterName(int32_t index) = 0;
     virtual std::string parameterUnit(int32_t index) { (void)index; return {}; }
+    // A name for scripts where the format has one (an LV2 port's symbol, "rear_feed"); --set takes it too.
+    virtual std::string parameterSymbol(int32_t index) { (void)index; return {}; }
     virtual std::string parameterDisplay(int32_t index) = 0;  // the current value as the plug-in shows it
+    // What the plug-in would show at a normalised value, without setting it
+    // (the default sets it, reads the display and puts the old value back).
+    virtual std::string parameterDisplayAt(int32_t index, double normalised);
     virtual double parameterValue(int32_t index) = 0;         // normalised 0..1
     virtual bool setParameter(int32_t index, double normalised) = 0;
     // Sets a parameter from text in its own units ("90°", "6 dB", "MS"); false
@@ -98,6 +111,9 @@ public:
     // true); the implementation copes with a plug-in that changes its pins
     // in between.  False when the plug-in could not be called.
     virtual bool process(const float* const* inputs, float* const* outputs, int32_t frames) = 0;
+    // Why the last process() failed, as the format can tell it ("the
+    // plug-in answered ..."); empty when it cannot say.
+    virtual std::string processProblem() { return {}; }
     virtual void stop() = 0;
     // True once after the plug-in changed its channel counts while running;
     // the caller re-reads them and re-sizes its buffers.
@@ -128,6 +144,13 @@ struct PluginFormat {
 // Adds a format; always returns true so it can initialise a static.
 bool registerFormat(const PluginFormat& format);
 std::vector<PluginFormat> formats();
+
+// "ambiX (ACN W Y Z X, SN3D)", "W X Y Z with W at 1/sqrt2" or "another form".
+const char* bFormatName(HostedPlugin::BFormat format);
+
+// True for a text that reads as a URI: a scheme of two or more letters,
+// digits, '+', '-' or '.', starting with a letter, then ':'.
+bool isUri(const std::string& text);
 
 // Plug-in strings made safe for a terminal: control characters (and DEL) as
 // \e, \a, \n ... or \xHH; valid UTF-8 kept, invalid bytes as \xHH.

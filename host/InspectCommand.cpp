@@ -15,8 +15,9 @@ using hostplug::printable;
 
 const char kInspectUsage[] =
     "usage: brisomel-host inspect <plugin>\n"
-    "Prints what a plug-in (a .so file or a bundle folder) says about itself, one \"key: value\" line per\n"
-    "fact: format, binary, name, vendor, channels, latency, tail, parameters and programs.\n"
+    "Prints what a plug-in (a .so file, a bundle folder or an LV2 plug-in's URI) says about itself, one\n"
+    "\"key: value\" line per fact: format, binary, name, vendor, channels, the B-format its inputs take,\n"
+    "latency, tail, parameters and programs.\n"
     "Exit status: 0 done, 1 the plug-in cannot be loaded, 2 a usage error.\n";
 
 void line(const char* key, const std::string& value) {
@@ -43,6 +44,16 @@ int runInspect(int argc, char** argv) {
     for (const auto& [key, value] : plugin->details()) line(key.c_str(), value);
     std::printf("inputs: %" PRId32 "\n", plugin->inputChannels());
     std::printf("outputs: %" PRId32 "\n", plugin->outputChannels());
+    // Which first-order B-format its first four inputs take, and how that is known.
+    if (plugin->inputChannels() >= 4) {
+        using BFormat = hostplug::HostedPlugin::BFormat;
+        const BFormat takes = plugin->bFormatInput();
+        const std::string basis = plugin->bFormatBasis();
+        std::string text = std::string(hostplug::bFormatName(takes)) + (basis.empty() ? "" : " (" + basis + ")");
+        if (takes == BFormat::Wxyz) text += "; an ambiX file is converted by render, not by --raw or by other hosts";
+        if (takes == BFormat::Ambix) text += "; a W X Y Z file is converted by render, not by --raw or by other hosts";
+        line("b-format input", text);
+    }
     std::printf("latency: %" PRId64 " frames\n", plugin->latency());
     const int64_t tail = plugin->tail();
     if (tail == hostplug::HostedPlugin::kInfiniteTail)
@@ -53,9 +64,11 @@ int runInspect(int argc, char** argv) {
     const int32_t params = plugin->parameterCount();
     std::printf("parameters: %" PRId32 "\n", params);
     for (int32_t i = 0; i < params; ++i) {
-        std::printf("parameter %" PRId32 ": name \"%s\" label \"%s\" display \"%s\" value %.6g\n", i,
+        const std::string symbol = plugin->parameterSymbol(i);
+        std::printf("parameter %" PRId32 ": name \"%s\" label \"%s\" display \"%s\" value %.6g%s\n", i,
                     printable(plugin->parameterName(i)).c_str(), printable(plugin->parameterUnit(i)).c_str(),
-                    printable(plugin->parameterDisplay(i)).c_str(), plugin->parameterValue(i));
+                    printable(plugin->parameterDisplay(i)).c_str(), plugin->parameterValue(i),
+                    symbol.empty() ? "" : (" symbol \"" + printable(symbol) + "\"").c_str());
     }
     const int32_t programs = plugin->programCount();
     std::printf("programs: %" PRId32 "\n", programs);

@@ -8,8 +8,9 @@
 //                           (for parameters whose units have no symbol: "Zoom=50").
 //
 // NAME is a parameter's name, matched exactly, else without regard to case
-// where that is unambiguous, else among the names a parameter shows at either
-// end of its range (Brisomel's parameter 0 is "XY" or "MS"); or its index.
+// where that is unambiguous, else its symbol where the format has one (an LV2
+// port's, "rear_feed"), else among the names a parameter shows at either end
+// of its range (Brisomel's parameter 0 is "XY" or "MS"); or its index.
 #pragma once
 
 #include "HostedPlugin.h"

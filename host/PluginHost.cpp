@@ -105,7 +105,8 @@ std::string findBinary(const fs::path& p, std::string& bundle, std::string& erro
         return bundled.string();
     }
     if (p.extension() == ".lv2" && fs::is_regular_file(p / "manifest.ttl", ec)) {
-        error = "an LV2 bundle, which this host does not load (jalv or lv2apply do): " + p.string();
+        error = "an LV2 bundle, which this build of brisomel-host does not load (it was built without lilv; jalv "
+                "or lv2apply do): " + p.string();
         return {};
     }
     error = "no .so plug-in binary inside folder: " + p.string() + " (a bundle keeps it as Contents/" +

@@ -131,45 +131,40 @@ int runPolar(int argc, char** argv) {
     style.showPolarity = true;
     style.showFront = false;  // nothing turns the field here
     const brisomel::PolarPlot plot(r, s.size * 0.5, s.size * 0.53, s.size * 0.34, style);
-    plot.draw(cr);
+    VSTGUI::CDrawContext context(cr);
+    plot.draw(context);
 
     // Title and the settings.
     const double width = s.decoder.value[brisomel::kWidth], pattern = s.decoder.value[brisomel::kPattern];
     char line[160];
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    const VSTGUI::CColorF ink(0.1, 0.1, 0.1), note(0.35, 0.35, 0.35);
     std::snprintf(line, sizeof line, "%s pair \xE2\x80\x94 Width %s, Pattern %.2f (%s%s)",
                   shown(brisomel::kMode, s.decoder.value[brisomel::kMode]).c_str(), shown(brisomel::kWidth, width).c_str(),
                   pattern, shown(brisomel::kPattern, pattern).c_str(), s.ms() ? " mid" : "");
-    brisomel::PolarPlot::text(cr, line, s.size * 0.5, 34 * u, 0.5, 20 * u);
-    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    brisomel::PolarPlot::text(context, line, s.size * 0.5, 34 * u, 0.5, 20 * u, ink);
     std::snprintf(line, sizeof line, "Horizontal pickup of the two outputs, %s; dashed: reversed polarity",
                   s.decibels ? "radius in dB" : "radius = |amplitude|");
-    brisomel::PolarPlot::text(cr, line, s.size * 0.5, 56 * u, 0.5, 12 * u);
+    brisomel::PolarPlot::text(context, line, s.size * 0.5, 56 * u, 0.5, 12 * u, note);
 
     // Legend, bottom left: colour, name, where each output picks up most.
-    const double* colours[2] = {brisomel::PolarPlot::kLeftColor, brisomel::PolarPlot::kRightColor};
+    const VSTGUI::CColor colours[2] = {brisomel::PolarPlot::kLeftColor, brisomel::PolarPlot::kRightColor};
     const std::vector<double>* values[2] = {&r.left, &r.right};
     for (int k = 0; k < 2; ++k) {
         const double y = s.size - (k == 0 ? 44 : 22) * u;
-        cairo_set_source_rgb(cr, colours[k][0], colours[k][1], colours[k][2]);
-        cairo_set_line_width(cr, 3 * u);
-        cairo_move_to(cr, 18 * u, y);
-        cairo_line_to(cr, 48 * u, y);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        context.strokePath(VSTGUI::CGraphicsPath().moveTo(VSTGUI::CPoint(18 * u, y)).lineTo(VSTGUI::CPoint(48 * u, y)),
+                           colours[k], VSTGUI::CLineStyle(3 * u));
         const std::size_t peak = loudestIndex(*values[k]);
         const double at = r.azimuth[peak];
         std::snprintf(line, sizeof line, "%s output: most pickup %.3f at %s%.0f\xC2\xB0", k == 0 ? "Left" : "Right",
                       (*values[k])[peak], at < 0 ? "\xE2\x88\x92" : "", std::fabs(at));
-        brisomel::PolarPlot::text(cr, line, 56 * u, y + 4.5 * u, 0.0, 13 * u);
+        brisomel::PolarPlot::text(context, line, 56 * u, y + 4.5 * u, 0.0, 13 * u, ink);
     }
     // Scale note, bottom right.
-    cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
     if (s.decibels)
         std::snprintf(line, sizeof line, "outer ring: %+.0f dB", plot.outer());
     else
         std::snprintf(line, sizeof line, "outer ring: %.2f", plot.outer());
-    brisomel::PolarPlot::text(cr, line, s.size - 18 * u, s.size - 18 * u, 1.0, 12 * u);
+    brisomel::PolarPlot::text(context, line, s.size - 18 * u, s.size - 18 * u, 1.0, 12 * u, note);
 
     cairo_destroy(cr);
     cairo_surface_flush(surface);

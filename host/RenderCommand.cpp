@@ -6,6 +6,7 @@
 #include "HostedPlugin.h"
 #include "ParameterArgs.h"
 #include "SafeOutput.h"
+#include "Watchdog.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -45,6 +46,7 @@ struct Options {
     double maxTailSeconds = 30.0;  // at most this much of a reported tail is rendered
     bool tailGiven = false;
     bool allowShort = false;
+    double timeoutSeconds = 60.0;  // how long one call into the plug-in may take; 0: for ever
     std::vector<hostcmd::Assignment> assignments;
 };
 
@@ -67,6 +69,8 @@ const char kRenderUsage[] =
     "  --warmup N         process N blocks of silence first and drop their output\n"
     "  --tail S           render at most S seconds of the tail the plug-in reports (default 30)\n"
     "  --allow-short      render an input that ends before its header's frame count (a warning)\n"
+    "  --timeout S        stop when one call into the plug-in has not returned after S seconds\n"
+    "                     (default 60; 0 waits for ever)\n"
     "The plug-in's latency is compensated: output frame n lines up with input frame n.\n"
     "<out.wav> may be - for standard output; all messages then go to standard error.\n"
     "Exit status: 0 done, 1 a failure while running, 2 a usage error.\n";
@@ -99,7 +103,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--block" || arg == "--rate" || arg == "--set" || arg == "--set-text" ||
                                 arg == "--outputs" || arg == "--format" || arg == "--bits" || arg == "--warmup" ||
-                                arg == "--tail";
+                                arg == "--tail" || arg == "--timeout";
         if (takesValue && i + 1 >= argc) return bad(arg + " needs a value");
         const char* v = takesValue ? argv[++i] : nullptr;
         if (arg == "--block") {
@@ -144,6 +148,9 @@ int parseOptions(int argc, char** argv, Options& o) {
             if (!parseDouble(v, o.maxTailSeconds) || o.maxTailSeconds < 0.0 || o.maxTailSeconds > 3600.0)
                 return bad("bad tail length '" + std::string(v) + "' (seconds, 0 to 3600)");
             o.tailGiven = true;
+        } else if (arg == "--timeout") {
+            if (!parseDouble(v, o.timeoutSeconds) || o.timeoutSeconds < 0.0 || o.timeoutSeconds > 86400.0)
+                return bad("bad timeout '" + std::string(v) + "' (seconds, 0 to 86400; 0 waits for ever)");
         } else if (arg == "--allow-short") {
             o.allowShort = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
@@ -263,13 +270,29 @@ int runRender(int argc, char** argv) {
             return 1;
         }
     }
-    // What the file's channels are taken to be, and what the plug-in gets: one line.
-    const hostplug::HostedPlugin::BFormat takes = plugin->bFormatInput();
-    const bool toAmbix = takes == hostplug::HostedPlugin::BFormat::Ambix;
+    // What the file's channels are taken to be, what the plug-in takes and
+    // what it gets: one line.  A plug-in that can be asked to take the
+    // file's form is asked (no conversion is exact); --raw asks nothing.
+    using BFormat = hostplug::HostedPlugin::BFormat;
+    BFormat takes = plugin->bFormatInput();
+    const BFormat fileForm = encoding == Encoding::Ambix ? BFormat::Ambix : BFormat::Wxyz;
+    bool asked = false;
+    if (encoding != Encoding::Raw && takes != fileForm && plugin->requestBFormatInput(fileForm)) {
+        takes = fileForm;
+        asked = true;
+    }
+    const std::string basis = plugin->bFormatBasis();
+    if (encoding != Encoding::Raw && takes == BFormat::Other) {
+        std::fprintf(stderr,
+                     "render: the plug-in takes a B-format this host does not convert to (%s); give --raw to pass "
+                     "the file's channels as they are\n",
+                     basis.c_str());
+        return 1;
+    }
     using hostaudio::Conversion;
     Conversion conversion = Conversion::None;
-    if (encoding == Encoding::Ambix && !toAmbix) conversion = Conversion::AmbixToWxyz;
-    if ((encoding == Encoding::Wxyz || encoding == Encoding::Fuma) && toAmbix) conversion = Conversion::WxyzToAmbix;
+    if (encoding != Encoding::Raw && takes != fileForm)
+        conversion = takes == BFormat::Ambix ? Conversion::WxyzToAmbix : Conversion::AmbixToWxyz;
     {
         std::string line;
         switch (encoding) {
@@ -288,10 +311,18 @@ int runRender(int argc, char** argv) {
         }
         if (conversion == Conversion::AmbixToWxyz) line += "; converted to W X Y Z with W at 1/sqrt2 for the plug-in";
         else if (conversion == Conversion::WxyzToAmbix) line += "; converted to ambiX for the plug-in";
+        else if (asked) line += "; passed to the plug-in unconverted, asked to take it so";
         else line += "; passed to the plug-in unconverted";
+        line += std::string("; the plug-in takes ") + hostplug::bFormatName(takes);
+        if (!basis.empty()) line += " (" + basis + ")";
         std::fprintf(report, "format: %s\n", line.c_str());
     }
-    if (!plugin->start(static_cast<double>(rate), o.block, error)) {
+    // From here on every call that may hang is watched.
+    hostwatch::Watchdog watch("render", o.timeoutSeconds);
+    watch.enter("start");
+    const bool started = plugin->start(static_cast<double>(rate), o.block, error);
+    watch.done();
+    if (!started) {
         std::fprintf(stderr, "render: %s\n", hostplug::printable(error).c_str());
         return 1;
     }
@@ -361,7 +392,13 @@ int runRender(int argc, char** argv) {
     bool processFailed = false;
     auto processBlock = [&](int32_t frames) {
         for (auto& v : outputs) std::fill(v.begin(), v.end(), 0.0f);
-        if (!plugin->process(inPtrs.data(), outPtrs.data(), frames)) processFailed = true;
+        watch.enter("process");
+        const bool processed = plugin->process(inPtrs.data(), outPtrs.data(), frames);
+        watch.done();
+        if (!processed) {
+            processFailed = true;
+            return;
+        }
         if (plugin->channelsChanged()) {
             // The plug-in changed its pins while running: size the buffers again.
             numInputs = std::max<int32_t>(4, plugin->inputChannels());
@@ -471,12 +508,15 @@ int runRender(int argc, char** argv) {
     const unsigned long long finite = scanned - nonFinite;
     if (showProgress) std::fprintf(stderr, "\n");
     if (processFailed) {
-        std::fprintf(stderr, "render: the plug-in could not process a block; %s is left as it was\n",
-                     o.output.c_str());
+        const std::string why = plugin->processProblem();
+        std::fprintf(stderr, "render: the plug-in could not process a block%s%s; %s is left as it was\n",
+                     why.empty() ? "" : ": ", hostplug::printable(why).c_str(), o.output.c_str());
         return 1;
     }
     const int64_t latencyAtEnd = plugin->latency();
+    watch.enter("stop");
     plugin->stop();
+    watch.done();
     if (readFrames < static_cast<int64_t>(inInfo.frames)) {
         shortInput(readFrames, declared > inInfo.frames ? declared : static_cast<int64_t>(inInfo.frames));
         if (!o.allowShort) return 1;

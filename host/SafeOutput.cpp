@@ -169,6 +169,17 @@ void reserveStandardOutput() {
 
 std::FILE* messages() { return gDataFd >= 0 ? stderr : stdout; }
 
+void abandonAndExit(int status) {
+    removeTemporaries();
+    // What the command printed so far, unless the stuck thread holds the stream.
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (ftrylockfile(stream) != 0) continue;
+        fflush_unlocked(stream);
+        funlockfile(stream);
+    }
+    _exit(status);
+}
+
 std::unique_ptr<SafeOutput> SafeOutput::create(const std::string& destination, const std::vector<Guard>& guards,
                                                std::string& error) {
     error.clear();

@@ -66,6 +66,11 @@ private:
     std::string destination_;  // the file to replace (symbolic links followed)
 };
 
+// Removes every temporary file not yet committed and ends the process at
+// once with `status`, from any thread: the way out when another thread is
+// stuck where it cannot be unwound (a plug-in call that never returns).
+[[noreturn]] void abandonAndExit(int status);
+
 // Writes all of `data` to `fd`, retrying short writes; false (errno set) on failure.
 bool writeAllTo(int fd, const void* data, std::size_t size);
 

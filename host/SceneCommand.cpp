@@ -58,7 +58,8 @@ const char kSceneUsage[] =
     "  --source    a sound to place, in the order given; @AZ,EL puts it at azimuth AZ (degrees, -360 to\n"
     "              360, towards the left) and elevation EL (-90 to 90); without them the sources take the\n"
     "              front, the left, the right and the back in turn, and a single source is heard from all\n"
-    "              four; without --source a tone burst is used\n"
+    "              four; without --source a tone burst is used.  A source of several channels is mixed\n"
+    "              to one, except B-format (4, 9 or 16 channels): its first channel, W, is used\n"
     "  --rate      sample rate of the scene in Hz, 8000 to 768000 (default 48000); sources are resampled\n"
     "  --ambience  diffuse ambience, RMS pressure in dBFS from -200 to 0 (default -40), or off\n"
     "  --format    ambix: ACN W Y Z X, SN3D (default); wxyz: W X Y Z with W at 1/sqrt2\n"
@@ -71,7 +72,10 @@ int sceneBad(const std::string& message) { return hostcmd::usageError("scene", m
 
 // A mono sound at the scene's rate, produced sample by sample: either a
 // file, mixed to mono and resampled by a Hann-windowed sinc (speech from
-// espeak-ng arrives at 22050 Hz), or the built-in tone burst.
+// espeak-ng arrives at 22050 Hz), or the built-in tone burst.  A file of 4,
+// 9 or 16 channels is B-format (first, second, third order): mixing its
+// channels would sum directions into a colouring, so its first channel, W,
+// the omnidirectional one in ambiX and FuMa alike, is the sound.
 class SoundStream {
 public:
     virtual ~SoundStream() = default;
@@ -207,6 +211,9 @@ public:
 
     std::size_t length() const { return outLength_; }
     const std::string& path() const { return path_; }
+    int channels() const { return info_.channels; }
+    // Of first, second or third order: only W is taken.
+    bool bFormat() const { return info_.channels == 4 || info_.channels == 9 || info_.channels == 16; }
 
     void close() {
         if (file_) sf_close(file_);
@@ -226,12 +233,13 @@ private:
                 break;
             }
             const int channels = info_.channels;
+            const int mixed = bFormat() ? 1 : channels;
             for (sf_count_t i = 0; i < got; ++i) {
                 double mono = 0.0;
-                for (int c = 0; c < channels; ++c)
+                for (int c = 0; c < mixed; ++c)
                     mono += interleaved_[static_cast<std::size_t>(i) * static_cast<std::size_t>(channels) +
                                          static_cast<std::size_t>(c)] /
-                            channels;
+                            mixed;
                 window_.push_back(mono);
             }
         }
@@ -278,27 +286,27 @@ bool parseNumber(const std::string& text, double& value) {
 }
 
 // "file.wav", "file.wav@30" or "file.wav@30,10": the last '@' starts the direction when what follows reads as one.
-bool parseSource(const std::string& spec, std::string& path, bool& placed, double& azimuth, double& elevation,
+bool parseSource(const std::string& argument, std::string& path, bool& placed, double& azimuth, double& elevation,
                  std::string& error) {
-    path = spec;
+    path = argument;
     placed = false;
     azimuth = elevation = 0.0;
-    const std::size_t at = spec.rfind('@');
+    const std::size_t at = argument.rfind('@');
     if (at == std::string::npos) return true;
-    const std::string direction = spec.substr(at + 1);
+    const std::string direction = argument.substr(at + 1);
     const std::size_t comma = direction.find(',');
     const std::string az = direction.substr(0, comma);
     const std::string el = comma == std::string::npos ? "0" : direction.substr(comma + 1);
     double a = 0.0, e = 0.0;
     if (!parseNumber(az, a) || !parseNumber(el, e)) {
-        error = "bad direction '@" + direction + "' in --source " + spec + " (expected @AZIMUTH or @AZIMUTH,ELEVATION)";
+        error = "bad direction '@" + direction + "' in --source " + argument + " (expected @AZIMUTH or @AZIMUTH,ELEVATION)";
         return false;
     }
     if (a < -360.0 || a > 360.0 || e < -90.0 || e > 90.0) {
         error = "direction '@" + direction + "' out of range (azimuth -360 to 360, elevation -90 to 90 degrees)";
         return false;
     }
-    path = spec.substr(0, at);
+    path = argument.substr(0, at);
     placed = true;
     azimuth = a;
     elevation = e;
@@ -341,7 +349,7 @@ bool measure(FileSound& sound, double rate, Segment& seg, std::string& error) {
 
 int runScene(int argc, char** argv) {
     std::string outPath;
-    std::vector<std::string> specs;
+    std::vector<std::string> sourceArguments;  // each FILE[@AZ[,EL]] as given
     double rate = 48000.0;
     bool ambienceOn = true;
     double ambienceDb = kDefaultAmbienceDb;
@@ -351,7 +359,7 @@ int runScene(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--source" && hasValue) {
-            specs.push_back(argv[++i]);
+            sourceArguments.push_back(argv[++i]);
         } else if (arg == "--rate" && hasValue) {
             if (!parseNumber(argv[++i], rate) || rate < kMinRate || rate > kMaxRate || rate != std::floor(rate)) {
                 return sceneBad("--rate wants a whole sample rate from 8000 to 768000 Hz");
@@ -381,16 +389,16 @@ int runScene(int argc, char** argv) {
         }
     }
     if (outPath.empty()) return sceneBad("no output given; usage: brisomel-host scene <out.wav|-> [options]");
-    if (specs.size() > kMaxSources) return sceneBad("at most " + std::to_string(kMaxSources) + " sources");
+    if (sourceArguments.size() > kMaxSources) return sceneBad("at most " + std::to_string(kMaxSources) + " sources");
 
     // The segments: one per source in order, or the four directions for no or one unplaced source.
     std::vector<Segment> segments;
     std::vector<std::string> sourcePaths;
     std::string error;
-    for (std::size_t k = 0; k < specs.size(); ++k) {
+    for (std::size_t k = 0; k < sourceArguments.size(); ++k) {
         Segment seg;
         bool placed = false;
-        if (!parseSource(specs[k], seg.path, placed, seg.azimuth, seg.elevation, error)) return sceneBad(error);
+        if (!parseSource(sourceArguments[k], seg.path, placed, seg.azimuth, seg.elevation, error)) return sceneBad(error);
         if (placed) {
             seg.name = "source" + std::to_string(k + 1);
         } else {
@@ -400,9 +408,9 @@ int runScene(int argc, char** argv) {
         sourcePaths.push_back(seg.path);
         segments.push_back(seg);
     }
-    const bool repeatOne = specs.size() == 1 && segments[0].name == kPlacements[0].name;
-    if (specs.empty() || repeatOne) {
-        const std::string path = specs.empty() ? std::string() : segments[0].path;
+    const bool repeatOne = sourceArguments.size() == 1 && segments[0].name == kPlacements[0].name;
+    if (sourceArguments.empty() || repeatOne) {
+        const std::string path = sourceArguments.empty() ? std::string() : segments[0].path;
         segments.clear();
         for (int s = 0; s < kDefaultSegments; ++s) {
             Segment seg;
@@ -424,6 +432,7 @@ int runScene(int argc, char** argv) {
 
     // Each sound's peak and edges; all are scaled by one gain so that their
     // loudest peak sits at kSourcePeak and their relative levels are kept.
+    std::vector<std::string> told;
     for (std::size_t k = 0; k < segments.size(); ++k) {
         Segment& seg = segments[k];
         if (k > 0 && seg.path == segments[k - 1].path) {
@@ -445,6 +454,18 @@ int runScene(int argc, char** argv) {
         if (!sound.open(seg.path, rate, allowShort, error) || !measure(sound, rate, seg, error)) {
             if (!error.empty()) std::fprintf(stderr, "scene: %s\n", error.c_str());
             return 1;
+        }
+        // What of a file of several channels becomes the source: said once per file.
+        if (sound.channels() > 1 && std::find(told.begin(), told.end(), seg.path) == told.end()) {
+            told.push_back(seg.path);
+            if (sound.bFormat())
+                std::fprintf(hostout::messages(),
+                             "scene: %s has %d channels, read as B-format: its first channel, W (omnidirectional "
+                             "in ambiX and FuMa alike), is the source; the other channels are left out\n",
+                             seg.path.c_str(), sound.channels());
+            else
+                std::fprintf(hostout::messages(), "scene: %s has %d channels, mixed to one for the source\n",
+                             seg.path.c_str(), sound.channels());
         }
     }
     double loudest = 0.0;

@@ -123,6 +123,10 @@ public:
         };
     }
 
+    // VST 2.4 has no way to say which B-format a plug-in takes; W X Y Z with
+    // W at 1/sqrt2 is what decoders of this format take.
+    std::string bFormatBasis() override { return "VST 2.4 cannot say otherwise; decoders of this format take it"; }
+
     int32_t inputChannels() override { return pinsIn_; }
     int32_t outputChannels() override { return pinsOut_; }
     int64_t latency() override { return std::max<int32_t>(0, plugin_->initialDelay()); }

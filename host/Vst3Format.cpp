@@ -64,11 +64,14 @@ public:
     // Changes queued since the last block may move the arrangement, so they
     // reach the processor first.
     BFormat bFormatInput() override {
-        plugin_->flushChanges();
         uint64_t mask = 0;
-        if (plugin_->inputChannels() == 4 && plugin_->arrangement(0, 0, mask) && mask == kAmbiFirstOrderAcn)
-            return BFormat::Ambix;
-        return BFormat::Wxyz;
+        return inputArrangement(mask) && mask == kAmbiFirstOrderAcn ? BFormat::Ambix : BFormat::Wxyz;
+    }
+    std::string bFormatBasis() override {
+        uint64_t mask = 0;
+        if (!inputArrangement(mask)) return "it gives no arrangement for a four-channel input; W X Y Z is assumed";
+        if (mask == kAmbiFirstOrderAcn) return "its input arrangement is first-order ambisonic ACN";
+        return "its input arrangement " + hexMask(mask) + " is no ambisonic one; W X Y Z is assumed";
     }
 
     int32_t inputChannels() override { return plugin_->inputChannels(); }
@@ -83,6 +86,10 @@ public:
     std::string parameterName(int32_t index) override { return plugin_->parameter(index).title; }
     std::string parameterUnit(int32_t index) override { return plugin_->parameter(index).units; }
     std::string parameterDisplay(int32_t index) override { return plugin_->parameterDisplay(index); }
+    std::string parameterDisplayAt(int32_t index, double normalised) override {
+        bool ok = false;
+        return plugin_->parameterText(index, normalised, ok);
+    }
     double parameterValue(int32_t index) override { return plugin_->parameterValue(index); }
     bool setParameter(int32_t index, double normalised) override { return plugin_->setParameter(index, normalised); }
     // Read by the plug-in's controller (getParamValueByString) and sent to
@@ -96,6 +103,9 @@ public:
     }
     bool process(const float* const* inputs, float* const* outputs, int32_t frames) override {
         return plugin_->process(inputs, outputs, frames);
+    }
+    std::string processProblem() override {
+        return "the plug-in's process answered result " + std::to_string(plugin_->lastResult()) + ", not kResultOk";
     }
     void stop() override { plugin_->stop(); }
 
@@ -126,6 +136,13 @@ public:
     }
 
 private:
+    // The arrangement of a four-channel first input.  Changes queued since
+    // the last block may move it, so they reach the processor first.
+    bool inputArrangement(uint64_t& mask) {
+        plugin_->flushChanges();
+        return plugin_->inputChannels() == 4 && plugin_->arrangement(0, 0, mask);
+    }
+
     int32_t indexOf(uint32_t id) {
         for (int32_t i = 0; i < plugin_->parameterCount(); ++i)
             if (plugin_->parameter(i).id == id) return i;

@@ -621,15 +621,15 @@ std::vector<BusDescription> Vst3Plugin::buses(int32_t direction) {
     return out;
 }
 
-int32_t Vst3Plugin::inputChannels() {
-    const auto b = buses(0);
-    return b.empty() ? 0 : std::clamp(b[0].channels, 0, 1024);
+namespace {
+int32_t firstBusChannels(const std::vector<BusDescription>& buses) {
+    return buses.empty() ? 0 : std::clamp(buses[0].channels, 0, 1024);
 }
+}  // namespace
 
-int32_t Vst3Plugin::outputChannels() {
-    const auto b = buses(1);
-    return b.empty() ? 0 : std::clamp(b[0].channels, 0, 1024);
-}
+int32_t Vst3Plugin::inputChannels() { return running_ ? runningInputs_ : firstBusChannels(buses(0)); }
+
+int32_t Vst3Plugin::outputChannels() { return running_ ? runningOutputs_ : firstBusChannels(buses(1)); }
 
 int32_t Vst3Plugin::setArrangements(const std::vector<uint64_t>& inputs, const std::vector<uint64_t>& outputs) {
     std::vector<uint64_t> in = inputs, out = outputs;
@@ -757,8 +757,12 @@ bool Vst3Plugin::start(double rate, int32_t maxBlock, std::string& error) {
         return false;
     }
     table<AudioProcessorTable>(processor_)->setProcessing(processor_, 1);
-    host_->inputPointers.assign(size_t(std::max(inputChannels(), 0)), nullptr);
-    host_->outputPointers.assign(size_t(std::max(outputChannels(), 0)), nullptr);
+    // The buses were read once, above: the pointer tables and every later
+    // answer while running come from that one reading.
+    runningInputs_ = firstBusChannels(ins);
+    runningOutputs_ = firstBusChannels(outs);
+    host_->inputPointers.assign(size_t(runningInputs_), nullptr);
+    host_->outputPointers.assign(size_t(runningOutputs_), nullptr);
     maxBlock_ = maxBlock;
     running_ = true;
     return true;
@@ -786,6 +790,7 @@ bool Vst3Plugin::process(const float* const* inputs, float* const* outputs, int3
     data.inputParameterChanges = &host_->changes;
     const Result r = table<AudioProcessorTable>(processor_)->process(processor_, &data);
     host_->changes.clear();
+    lastResult_ = r;
     return r == kOk;
 }
 
@@ -825,7 +830,7 @@ bool Vst3Plugin::hasEditor() {
 
 void Vst3Plugin::setEditorScale(double scale) {
     editorScale_ = scale;
-    if (!view_) return;
+    if (!view_ || !(scale > 0)) return;
     if (void* support = query(view_, iid::kContentScale)) {
         table<ContentScaleTable>(support)->setContentScaleFactor(support, float(scale));
         releaseObject(support);
@@ -846,7 +851,7 @@ bool Vst3Plugin::openEditor(unsigned long parent, std::string& error) {
         releaseObject(view_);
         return false;
     }
-    if (void* scale = query(view_, iid::kContentScale)) {
+    if (void* scale = editorScale_ > 0 ? query(view_, iid::kContentScale) : nullptr) {
         table<ContentScaleTable>(scale)->setContentScaleFactor(scale, float(editorScale_));
         releaseObject(scale);
     }

@@ -82,8 +82,11 @@ public:
 
     // ---- buses (audio only) and arrangements
     std::vector<BusDescription> buses(int32_t direction);  // 0 inputs, 1 outputs
-    int32_t inputChannels();   // of the first input bus; 0 when none
-    int32_t outputChannels();  // of the first output bus
+    // Of the first input (output) bus; 0 when none.  While running, the
+    // counts start() read, once, and sized its pointer tables by: a module
+    // whose answers change between calls is held to the one it gave then.
+    int32_t inputChannels();
+    int32_t outputChannels();
     // setBusArrangements with one mask per bus; the plug-in's answer.
     int32_t setArrangements(const std::vector<uint64_t>& inputs, const std::vector<uint64_t>& outputs);
     bool arrangement(int32_t direction, int32_t index, uint64_t& mask);
@@ -118,6 +121,7 @@ public:
     // block size start() announced.  The queued changes go with this block.
     // Allocates nothing.
     bool process(const float* const* inputs, float* const* outputs, int32_t frames);
+    int32_t lastResult() const { return lastResult_; }  // what the last process call answered
     void stop();
     bool running() const { return running_; }
 
@@ -130,7 +134,8 @@ public:
 
     // ---- editor (X11 embedding)
     bool hasEditor();
-    // Told to the view before attaching, and at once to an open view.
+    // Told to the view before attaching, and at once to an open view; 0
+    // tells the view no scale at all.
     void setEditorScale(double scale);
     int32_t editorResizeRequests() const;  // resizeView calls the view made on the frame
     bool openEditor(unsigned long parent, std::string& error);
@@ -162,6 +167,8 @@ private:
     bool controllerInitialized_ = false;
     bool running_ = false;
     int32_t maxBlock_ = 0;
+    int32_t runningInputs_ = 0, runningOutputs_ = 0;
+    int32_t lastResult_ = 0;
     std::vector<uint32_t> parameterIds_;
     void* view_ = nullptr;
     double editorScale_ = 1.0;

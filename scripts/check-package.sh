@@ -86,6 +86,21 @@ ardour_lists() {
   done
 }
 check "Ardour lists the VST 2.4, VST 3 and LV2 builds with no plug-in path set" ardour_lists
+# The route template, from Ardour's own script folder, used headless as its
+# Add Track dialog uses it: it takes the installed LV2 build, and the master
+# carries the decoder's left and right (tests/ardour/route-template.lua).
+check "Ardour's route template in /usr/share/ardour7/scripts" \
+  expect_file /usr/share/ardour7/scripts/brisomel_ambisonic_to_stereo.lua
+ardour_template() {
+  mkdir -p "$scratch/template"
+  tests/ardour/run-luasession.sh "$scratch/template" tests/ardour/route-template.lua WORK="$scratch/template" \
+    PLUGIN_TYPE=LV2 CONVENTION=ambix TEMPLATE_DIR=/usr/share/ardour7/scripts >"$scratch/template.log" 2>&1 ||
+    { cat "$scratch/template.log"; return 1; }
+}
+if [ -d /usr/lib/lv2/Brisomel.lv2 ]; then
+  check "Ardour finds the route template and the track it makes decodes into the master" ardour_template
+  grep -E '^master ' "$scratch/template.log" | sed 's/^/     /'
+fi
 check "brisomel-host runs from /usr/bin and loads the installed plug-in" sh -c \
   '/usr/bin/brisomel-host inspect /usr/lib/lxvst/Brisomel.vst | grep -q "Brisomel Decoder"'
 

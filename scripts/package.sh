@@ -3,7 +3,8 @@
 #   brisomel        the plug-ins (VST 2.4 in /usr/lib/lxvst, and LV2, CLAP and
 #                   VST 3 in /usr/lib/{lv2,clap,vst3} wherever they are built),
 #                   brisomel-host and BrisomelProbe with their manual pages,
-#                   the README and the licence;
+#                   the README and the licence, and Ardour's route template
+#                   in /usr/share/ardour7/scripts;
 #   brisomel-plain  the earlier, reduced VST 2.4 build, which brisomel does not
 #                   pull in.
 # Then runs lintian on both and prints what it says.  Needs the packages that
@@ -29,10 +30,13 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
 
-# stage_package <package> <cmake install component>
+# stage_package <package> <cmake install component>...
 stage_package() {
-  local package=$1 component=$2 dir="$stage/$1"
-  DESTDIR="$dir" cmake --install "$build" --component "$component" >/dev/null
+  local package=$1 dir="$stage/$1" component
+  shift
+  for component in "$@"; do
+    DESTDIR="$dir" cmake --install "$build" --component "$component" >/dev/null
+  done
   # The bundles and programs as a package ships them: stripped, the modules
   # not executable, everything owned by root (dpkg-deb --root-owner-group).
   find "$dir" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \) -print0 |
@@ -86,11 +90,12 @@ control() {
   chmod 0644 "$dir/DEBIAN/control" "$dir/DEBIAN/md5sums"
 }
 
-for spec in "brisomel brisomel" "brisomel-plain plain"; do
-  set -- $spec
-  package=$1 component=$2
+# Each package with the install components it is staged from.
+for package_and_components in "brisomel brisomel ardour" "brisomel-plain plain"; do
+  set -- $package_and_components
+  package=$1
   echo "== $package"
-  stage_package "$package" "$component"
+  stage_package "$@"
   control "$package" "$stage/$package"
   deb="$out/${package}_${version}_${arch}.deb"
   dpkg-deb --root-owner-group -Zxz --build "$stage/$package" "$deb" >/dev/null

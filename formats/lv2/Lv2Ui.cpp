@@ -24,7 +24,7 @@ struct HostFeatures {
     void* parent = nullptr;
     const LV2UI_Resize* resize = nullptr;
     const LV2UI_Touch* touch = nullptr;
-    double scale = 1.0;
+    double scale = 0;  // ui:scaleFactor; 0 when the host gives none (the desktop's scale applies)
 };
 
 HostFeatures readFeatures(const LV2_Feature* const* features) {

@@ -132,7 +132,11 @@ vst3::tresult View::checkSizeConstraint(vst3::ViewRect* r) {
 vst3::tresult View::setContentScaleFactor(float factor) {
     if (!std::isfinite(factor) || factor <= 0.0f) return vst3::kInvalidArgument;
     const double scale = factor < 1.0f ? 1.0 : (factor > 3.0f ? 3.0 : static_cast<double>(factor));
-    if (scale == editor_->scale()) return vst3::kResultOk;
+    // The host's scale counts from now on, even where it is the one shown.
+    if (scale == editor_->scale()) {
+        editor_->setScale(scale);
+        return vst3::kResultOk;
+    }
     const bool open = editor_->isOpen();
     if (open) disconnectRunLoop();
     editor_->setScale(scale);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "CDrawContext.h"
+
 namespace VSTGUI {
 
 namespace {
@@ -154,6 +156,16 @@ CBitmap::CBitmap(const CResourceDescription& description, const std::string& pat
     load(path);
 }
 
+CBitmap::CBitmap(const CResourceDescription& description, double width, double height)
+    : description_(description),
+      drawn_(true),
+      drawnWidth_(width > 0 ? width : 0),
+      drawnHeight_(height > 0 ? height : 0) {}
+
+void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) {
+    if (context) context->drawBitmap(*this, dest, offset);
+}
+
 CBitmap* CBitmap::fromFile(const std::string& path, double scale) {
     return new CBitmap(CResourceDescription(baseNameOf(path)), path, scale);
 }
@@ -203,8 +215,14 @@ CBitmap::~CBitmap() {
     if (surface_) releaseImage(surface_);
 }
 
-double CBitmap::getWidth() const { return surface_ ? cairo_image_surface_get_width(surface_) / scale_ : 0; }
+double CBitmap::getWidth() const {
+    if (drawn_) return drawnWidth_;
+    return surface_ ? cairo_image_surface_get_width(surface_) / scale_ : 0;
+}
 
-double CBitmap::getHeight() const { return surface_ ? cairo_image_surface_get_height(surface_) / scale_ : 0; }
+double CBitmap::getHeight() const {
+    if (drawn_) return drawnHeight_;
+    return surface_ ? cairo_image_surface_get_height(surface_) / scale_ : 0;
+}
 
 }  // namespace VSTGUI

@@ -1,5 +1,6 @@
 // Images: a PNG looked up by file name among the plug-in bundle's resources
 // and held as a cairo image surface.  A bitmap that did not load is 0 × 0.
+// A subclass may draw itself instead of showing pixels (CDrawnStrip).
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,8 @@ private:
     std::string name_;
 };
 
+class CDrawContext;
+
 class CBitmap : public CBaseObject {
 public:
     explicit CBitmap(const CResourceDescription& description);
@@ -35,11 +38,18 @@ public:
     double getWidth() const;
     double getHeight() const;
     double getScale() const { return scale_; }
-    bool isLoaded() const { return surface_ != nullptr; }
+    bool isLoaded() const { return surface_ != nullptr || drawn_; }
     const CResourceDescription& getResourceDescription() const { return description_; }
+    // The pixels; null for a bitmap that draws itself.
     cairo_surface_t* getSurface() const { return surface_; }
 
+    // Draws the part of the bitmap that starts at `offset` into `dest`.
+    virtual void draw(CDrawContext* context, const CRect& dest, const CPoint& offset);
+
 protected:
+    // A bitmap with no pixels, `width` × `height` view units, that a
+    // subclass draws in draw().
+    CBitmap(const CResourceDescription& description, double width, double height);
     ~CBitmap() override;
 
 private:
@@ -49,6 +59,9 @@ private:
     CResourceDescription description_;
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1.0;
+    bool drawn_ = false;
+    double drawnWidth_ = 0;
+    double drawnHeight_ = 0;
 };
 
 // Decoded images held while it lasts.  See holdImages().

@@ -1,5 +1,7 @@
 // Cairo drawing for the kit, and the fonts: "Arial" and its sizes, resolved
 // through fontconfig (Liberation Sans where Arial itself is not installed).
+// Paths, gradients, line styles and transforms map one to one onto cairo's
+// own calls, in the order they are given.
 #include "CDrawContext.h"
 
 #include <cairo-ft.h>
@@ -72,6 +74,66 @@ void setColor(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
+void setColor(cairo_t* cr, const CColorF& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+// The path as cairo's current path (any path before it is dropped).
+void setPath(cairo_t* cr, const CGraphicsPath& path) {
+    cairo_new_path(cr);
+    for (const CGraphicsPath::Element& e : path.elements()) {
+        switch (e.kind) {
+            case CGraphicsPath::Kind::MoveTo:
+                cairo_move_to(cr, e.point.x, e.point.y);
+                break;
+            case CGraphicsPath::Kind::LineTo:
+                cairo_line_to(cr, e.point.x, e.point.y);
+                break;
+            case CGraphicsPath::Kind::Arc:
+                if (e.clockwise)
+                    cairo_arc(cr, e.point.x, e.point.y, e.radius, e.startAngle, e.endAngle);
+                else
+                    cairo_arc_negative(cr, e.point.x, e.point.y, e.radius, e.startAngle, e.endAngle);
+                break;
+            case CGraphicsPath::Kind::Rect:
+                cairo_rectangle(cr, e.rect.left, e.rect.top, e.rect.getWidth(), e.rect.getHeight());
+                break;
+            case CGraphicsPath::Kind::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+void setLineStyle(cairo_t* cr, const CLineStyle& style) {
+    cairo_set_line_width(cr, style.width);
+    cairo_set_line_cap(cr, style.cap == CLineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : style.cap == CLineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, style.join == CLineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                            : style.join == CLineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                             : CAIRO_LINE_JOIN_MITER);
+    if (style.dashes.empty())
+        cairo_set_dash(cr, nullptr, 0, 0);
+    else
+        cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+}
+
+void fillWithPattern(cairo_t* cr, const CGraphicsPath& path, cairo_pattern_t* pattern, const CGradient& gradient) {
+    for (const auto& stop : gradient.stops())
+        cairo_pattern_add_color_stop_rgba(pattern, stop.first, stop.second.red, stop.second.green, stop.second.blue,
+                                          stop.second.alpha);
+    cairo_save(cr);
+    setPath(cr, path);
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(pattern);
+}
+
+void setFont(cairo_t* cr, const CFontDesc& font) {
+    cairo_set_font_face(cr, fontFace(font));
+    cairo_set_font_size(cr, font.getSize());
+}
+
 }  // namespace
 
 std::string CFontDesc::getResolvedFamily() const {
@@ -127,8 +189,7 @@ void CDrawContext::drawString(const std::string& text, const CRect& rect, int32_
     cairo_save(cr_);
     cairo_rectangle(cr_, rect.left, rect.top, rect.getWidth(), rect.getHeight());
     cairo_clip(cr_);
-    cairo_set_font_face(cr_, fontFace(font));
-    cairo_set_font_size(cr_, font.getSize());
+    setFont(cr_, font);
     cairo_text_extents_t extents{};
     cairo_text_extents(cr_, text.c_str(), &extents);
     cairo_font_extents_t fontExtents{};
@@ -142,6 +203,90 @@ void CDrawContext::drawString(const std::string& text, const CRect& rect, int32_
     const double y = rect.top + (rect.getHeight() - (fontExtents.ascent + fontExtents.descent)) / 2 + fontExtents.ascent;
     setColor(cr_, color);
     cairo_move_to(cr_, std::round(x), std::round(y));
+    cairo_show_text(cr_, text.c_str());
+    cairo_restore(cr_);
+}
+
+void CDrawContext::saveState() { cairo_save(cr_); }
+
+void CDrawContext::restoreState() { cairo_restore(cr_); }
+
+void CDrawContext::translate(double dx, double dy) { cairo_translate(cr_, dx, dy); }
+
+void CDrawContext::scale(double sx, double sy) { cairo_scale(cr_, sx, sy); }
+
+void CDrawContext::rotate(double radians) { cairo_rotate(cr_, radians); }
+
+void CDrawContext::clipRect(const CRect& rect) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    cairo_clip(cr_);
+}
+
+CRect CDrawContext::getClipRect() const {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    return CRect(x1, y1, x2, y2);
+}
+
+void CDrawContext::fillPath(const CGraphicsPath& path, const CColorF& color) {
+    if (path.empty()) return;
+    cairo_save(cr_);
+    setPath(cr_, path);
+    setColor(cr_, color);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void CDrawContext::strokePath(const CGraphicsPath& path, const CColorF& color, const CLineStyle& style) {
+    if (path.empty()) return;
+    cairo_save(cr_);
+    setPath(cr_, path);
+    setColor(cr_, color);
+    setLineStyle(cr_, style);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
+void CDrawContext::fillLinearGradient(const CGraphicsPath& path, const CGradient& gradient, const CPoint& start,
+                                      const CPoint& end) {
+    if (path.empty()) return;
+    fillWithPattern(cr_, path, cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient);
+}
+
+void CDrawContext::fillRadialGradient(const CGraphicsPath& path, const CGradient& gradient,
+                                      const CPoint& startCentre, double startRadius, const CPoint& endCentre,
+                                      double endRadius) {
+    if (path.empty()) return;
+    fillWithPattern(cr_, path,
+                    cairo_pattern_create_radial(startCentre.x, startCentre.y, startRadius, endCentre.x, endCentre.y,
+                                                endRadius),
+                    gradient);
+}
+
+CTextExtents CDrawContext::getTextExtents(const std::string& text, const CFontDesc& font) {
+    cairo_save(cr_);
+    setFont(cr_, font);
+    cairo_text_extents_t e{};
+    cairo_text_extents(cr_, text.c_str(), &e);
+    cairo_restore(cr_);
+    CTextExtents extents;
+    extents.xBearing = e.x_bearing;
+    extents.yBearing = e.y_bearing;
+    extents.width = e.width;
+    extents.height = e.height;
+    extents.xAdvance = e.x_advance;
+    return extents;
+}
+
+void CDrawContext::drawText(const std::string& text, const CPoint& origin, const CFontDesc& font,
+                            const CColorF& color) {
+    if (text.empty() || !(color.alpha > 0)) return;
+    cairo_save(cr_);
+    setFont(cr_, font);
+    setColor(cr_, color);
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, origin.x, origin.y);
     cairo_show_text(cr_, text.c_str());
     cairo_restore(cr_);
 }

@@ -298,17 +298,12 @@ CRect CFrame::redrawInvalid() {
 }
 
 void CFrame::draw(CDrawContext* context) {
-    double x1, y1, x2, y2;
-    cairo_clip_extents(context->getCairo(), &x1, &y1, &x2, &y2);
-    const CRect clip(x1, y1, x2, y2);
+    const CRect clip = context->getClipRect();
     for (CView* view : views_) {
         if (!view->getViewSize().rectOverlap(clip)) continue;
-        cairo_save(context->getCairo());
-        const CRect& r = view->getViewSize();
-        cairo_rectangle(context->getCairo(), r.left, r.top, r.getWidth(), r.getHeight());
-        cairo_clip(context->getCairo());
+        CDrawContext::SavedState saved(*context);
+        context->clipRect(view->getViewSize());
         view->draw(context);
-        cairo_restore(context->getCairo());
     }
 }
 

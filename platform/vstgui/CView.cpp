@@ -19,7 +19,7 @@ CView::~CView() {
 }
 
 void CView::draw(CDrawContext* context) {
-    if (background_) context->drawBitmap(*background_, size_, CPoint(0, 0));
+    if (background_) background_->draw(context, size_, CPoint(0, 0));
     dirty_ = false;
 }
 
@@ -151,7 +151,7 @@ CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, int32_t tag,
 void CAnimKnob::draw(CDrawContext* context) {
     if (background_ && strip_.frameHeight > 0) {
         const CRect source = strip_.frameRect(getDisplayedFrame());
-        context->drawBitmap(*background_, size_, CPoint(offset_.x + source.left, offset_.y + source.top));
+        background_->draw(context, size_, CPoint(offset_.x + source.left, offset_.y + source.top));
     }
     dirty_ = false;
 }
@@ -213,7 +213,7 @@ CHorizontalSwitch::CHorizontalSwitch(const CRect& size, CControlListener* listen
 void CHorizontalSwitch::draw(CDrawContext* context) {
     if (background_ && strip_.frameHeight > 0) {
         const CRect source = strip_.frameRect(getDisplayedFrame());
-        context->drawBitmap(*background_, size_, CPoint(offset_.x + source.left, offset_.y + source.top));
+        background_->draw(context, size_, CPoint(offset_.x + source.left, offset_.y + source.top));
     }
     dirty_ = false;
 }
@@ -292,7 +292,7 @@ void CTextLabel::draw(CDrawContext* context) {
     dirty_ = false;
     if (style_ & kNoDrawStyle) return;
     if (background_)
-        context->drawBitmap(*background_, size_, CPoint(0, 0));
+        background_->draw(context, size_, CPoint(0, 0));
     else
         context->fillRect(size_, backColor_);
     context->frameRect(size_, frameColor_);

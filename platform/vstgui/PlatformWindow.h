@@ -1,5 +1,6 @@
 // The one seam between the frame and a window system: a child window inside
-// the host's parent window that feeds events to the frame and shows its image.
+// the host's parent window that feeds events to the frame and shows its
+// image, and the scale the desktop asks windows to draw at.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,10 @@ public:
 // A window inside parent showing the frame; null when there is no window
 // system, parent is null or the parent is not a usable window.
 std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent);
+
+// Device pixels per view unit that the user's desktop asks applications to
+// draw at, or 0 when it says nothing.  On X11: GDK_SCALE from the
+// environment, else the X server's Xft.dpi over 96.
+double getDesktopScale();
 
 }  // namespace VSTGUI

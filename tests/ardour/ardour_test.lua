@@ -174,4 +174,67 @@ function T.parameters (insert)
 	return list
 end
 
+-- Ardour's folders for Lua scripts, in the order it searches them: the
+-- user's (scripts/ in Ardour's config folder), then those of its data path.
+function T.script_folders ()
+	local folders = { ARDOUR.user_config_directory (-1) .. "/scripts" }
+	for dir in string.gmatch (os.getenv ("ARDOUR_DATA_PATH") or "", "[^:]+") do
+		folders[#folders + 1] = dir .. "/scripts"
+	end
+	return folders
+end
+
+-- The route template script that Ardour's Add Track/Bus/VCA dialog lists as
+-- `name`: the first file on the script path whose ardour {} header makes it
+-- an editor action of that name and that has a route_setup function.  Loaded
+-- as the dialog loads it before it adds the routes (ardour () does nothing,
+-- the script's globals in a table of their own); returns that table (with
+-- route_setup and factory) and the file's path.
+function T.route_template (name)
+	for _, folder in ipairs (T.script_folders ()) do
+		local list = io.popen ("ls -1 '" .. folder .. "' 2>/dev/null")
+		for file in list:lines () do
+			if file:match ("%.lua$") then
+				local header
+				local env = setmetatable ({ ardour = function (t) header = t end }, { __index = _G })
+				local chunk = loadfile (folder .. "/" .. file, "t", env)
+				if chunk and pcall (chunk) and header and header["type"] == "EditorAction" and header.name == name
+				   and type (env.route_setup) == "function" then
+					list:close ()
+					env.ardour = function () end
+					return env, folder .. "/" .. file
+				end
+			end
+		end
+		list:close ()
+	end
+	T.fail ("no route template '" .. name .. "' in " .. table.concat (T.script_folders (), ", "))
+end
+
+-- Exports the master bus from sample 0 for `seconds` with Ardour's own
+-- export (the tests' preset: WAV, 32-bit float, no dither; it is in the
+-- config folder that run-luasession.sh makes) to WORK/export/LABEL.wav, and
+-- returns the file as T.read_wav reads it.
+function T.export_master (label, seconds)
+	local export = Session:simple_export ()
+	if not export:set_preset ("0b7c7f4e-3a55-4f5e-9d43-6a1d2b7e5c01") then T.fail ("no export preset") end
+	local folder = os.getenv ("WORK") .. "/export"
+	os.execute ("mkdir -p '" .. folder .. "'")
+	export:set_folder (folder)
+	export:set_name (label)
+	export:set_range (0, math.floor (seconds * Session:nominal_sample_rate ()))
+	if not export:check_outputs () then T.fail ("nothing to export") end
+	if not export:run_export () then T.fail ("the export of " .. label .. " failed") end
+	return T.read_wav (folder .. "/" .. label .. ".wav")
+end
+
+-- The RMS level in dB of channel `c` of a file read by T.read_wav, over
+-- frames first..last (-math.huge for digital silence).
+function T.rms_db (wav, c, first, last)
+	local sum = 0
+	for i = first, last do sum = sum + wav.data[c][i] * wav.data[c][i] end
+	local ms = sum / (last - first + 1)
+	return ms > 0 and 10 * math.log (ms, 10) or -math.huge
+end
+
 return T

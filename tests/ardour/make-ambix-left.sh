@@ -6,5 +6,4 @@
 #
 # One second at 48 kHz holds a whole number of cycles, so it loops cleanly.
 set -euo pipefail
-out="$1"; rate="${2:-48000}"; seconds="${3:-1}"
-sox -q -n -r "$rate" -b 32 -e floating-point "$out" synth "$seconds" sine 1000 vol 0.25 remix 1 1 0 0
+exec "$(dirname "${BASH_SOURCE[0]}")/make-bformat-source.sh" "$1" 90 ambix "${2:-48000}" "${3:-1}"

@@ -5,7 +5,9 @@
 
 // The test's own headers come before Xlib's, whose macros (None, Success, ...) would clash.
 #include "ClapTestSupport.h"
+#include "EditorCommand.h"
 #include "ClapX11Support.h"
+#include "ScaleSourceCases.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,7 +50,7 @@ TEST(ClapGui, OpensInTheHostsWindowServedByItsTimerAndDescriptor) {
     for (uint32_t v : p) white += v == 0xFFFFFFu;
     EXPECT_GT(white, 600 * 600 / 3);
     EXPECT_LT(white, 600 * 600 - 20000);
-    // The film strips were found in the bundle: the Rotate knob is shaded art
+    // The knobs are drawn: the Rotate knob is shaded art
     // of many colours, not a blank square.
     std::set<uint32_t> knob;
     for (int y = 52; y < 108; ++y)
@@ -129,6 +131,41 @@ TEST(ClapGui, ANewScaleWhileOpenAsksTheHostToResize) {
     EXPECT_FALSE(plugin->setGuiScale(std::nan("")));
     ASSERT_TRUE(plugin->guiSize(w, h));
     EXPECT_EQ(w, 1200u);
+}
+
+// The scale the GUI opens at: the host's set_scale (before the window, or
+// after it for the host's 1) over GDK_SCALE over the X server's Xft.dpi, on
+// an X server of the test's own; the size it reports and its window agree.
+TEST(ClapGui, TheHostsScaleWinsOverGdkScaleOverXftDpi) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    for (const auto& c : brisomel_test::kScaleSourceCases) {
+        brisomel_test::ScaleSourceDesktop desktop(server, c);
+        ASSERT_TRUE(desktop.ok()) << c.what;
+        const int size = static_cast<int>(std::lround(600 * c.expected));
+        HostWindow host(size, size);
+        ASSERT_TRUE(host.ok()) << c.what;
+        auto plugin = loadModule();
+        ASSERT_TRUE(plugin);
+        std::string error;
+        // A host that tells 1 says so with set_scale; openGui leaves 1 unsaid.
+        ASSERT_TRUE(plugin->openGui(host.window(), c.hostScale > 0 ? c.hostScale : 1.0, error)) << error;
+        if (c.hostScale == 1.0) {
+            ASSERT_TRUE(plugin->setGuiScale(1.0)) << c.what;
+        }
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(plugin->guiSize(w, h));
+        EXPECT_EQ(w, static_cast<uint32_t>(size)) << c.what;
+        EXPECT_EQ(h, static_cast<uint32_t>(size)) << c.what;
+        XSync(host.display(), False);
+        const std::vector<Window> children = host.children(host.window());
+        ASSERT_EQ(children.size(), 1u) << c.what;
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(host.display(), children[0], &a));
+        EXPECT_EQ(a.width, size) << c.what;
+        EXPECT_EQ(a.height, size) << c.what;
+        plugin->closeGui();
+    }
 }
 
 TEST(ClapGui, AClickReachesTheHostThroughFlushWhenNotProcessing) {
@@ -231,17 +268,12 @@ TEST(ClapHostEditorCommand, RealClicksReachTheHost) {
     REQUIRE_DISPLAY();
     const std::string png = std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/clap-host-editor.png";
     std::remove(png.c_str());
-    const std::string command = std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_CLAP_MODULE +
-                                " --seconds 3 --set Rotate=0.75 --print-params --snapshot " + png;
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char line[512];
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    unsigned long id = 0;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(line, "editor window 0x%lx %dx%d", &id, &w, &h), 3) << line;
-    EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 600);
+    brisomel_test::EditorCommand editor({BRISOMEL_HOST_PROGRAM, "editor", BRISOMEL_CLAP_MODULE, "--seconds", "3",
+                                         "--set", "Rotate=0.75", "--print-params", "--snapshot", png});
+    ASSERT_TRUE(editor.opened()) << editor.firstLine();
+    EXPECT_EQ(editor.width(), 600);
+    EXPECT_EQ(editor.height(), 600);
+    const unsigned long id = editor.window();
     {
         HostWindow probe(1, 1);  // only for its connection
         ASSERT_TRUE(probe.ok());
@@ -251,9 +283,9 @@ TEST(ClapHostEditorCommand, RealClicksReachTheHost) {
         std::this_thread::sleep_for(100ms);
         probe.click(kFumaX, kFumaY, static_cast<Window>(id));
     }
-    std::string rest;
-    while (fgets(line, sizeof line, out)) rest += line;
-    EXPECT_EQ(pclose(out), 0);
+    const brisomel_test::ChildResult finished = editor.finish();
+    EXPECT_TRUE(finished.exited && finished.status == 0) << finished.err;
+    const std::string& rest = finished.out;
     EXPECT_NE(rest.find("begin edit 0\nautomate 0 1\nend edit 0\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("begin edit 10\nautomate 10 1\nend edit 10\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("parameter 0 \"Mode\" 1 \"MS\""), std::string::npos) << rest;

@@ -1,6 +1,7 @@
 // brisomel-host with the CLAP build: inspect reads it, and render gives the
-// core chain's output for W X Y Z input and the VST 2.4 build's output for
-// ambiX input, bit for bit, with --set values sent as events at frame 0.
+// core chain's output for W X Y Z input (the plug-in asked to take it so)
+// and for ambiX input (as it takes it), bit for bit, with --set values sent
+// as events at frame 0.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,60 +38,61 @@ TEST(ClapHost, InspectReadsTheModule) {
     }
 }
 
-// --set takes the host's normalised values; for CLAP they are the parameter's
-// range, so Rotate 0.75 is +90 degrees (the VST 2.4 mapping gives 0.25 for it).
-TEST(ClapHost, RenderedWxyzEqualsTheCoreChain) {
-    hosttest::ScratchDir dir;
+struct RenderCase {
+    const char* what;
+    std::vector<std::string> options;  // after the file names
+    brisomel_test::Convention convention;  // the file's, which the plug-in takes (asked to, for W X Y Z)
+    Decoder settings;                  // what the --set values select, stated on its own
+};
+
+// The file reaches the plug-in unconverted: an ambiX file as its ambisonic
+// port takes it (ACN SN3D), a W X Y Z file once the plug-in was asked for
+// FuMa input.  So the output is the chain's for that convention, bit for
+// bit.  --set takes the host's normalised values (for CLAP they cover the
+// parameter's range: Rotate 0.75 is +90 degrees, where the VST 2.4 mapping
+// gives 0.25 for it) or values in real units; both reach the plug-in as
+// events at frame 0.
+TEST(ClapHost, RenderEqualsTheCoreChainBitForBit) {
+    const RenderCase cases[] = {
+        {"W X Y Z, normalised values",
+         {"--format", "wxyz", "--block", "300", "--set", "Rotate=0.75", "--set", "Mode=1", "--set", "Zoom=0.75", "--set",
+          "Zoom Method=1", "--set", "High Feed=0.25", "--set", "Width=0.25"},
+         brisomel_test::Convention::Wxyz,
+         // Mode MS, Width 22.5, Pattern 0.5, Rotate 90, Zoom 50 by focus, High Feed 6.
+         decoderWithSettings({1, 22.5, 0.5, 90, 0, 0, 50, 3, 0, 6})},
+        {"ambiX, values in units",
+         {"--format", "ambix", "--block", "256", "--set", "Mode=MS", "--set-text", "Width=45", "--set-text", "Zoom=-50",
+          "--set", "Tilt=-90\xC2\xB0", "--set", "Zoom Method=Press", "--set", "Rear Feed=12 dB"},
+         brisomel_test::Convention::Ambix,
+         // Mode MS, Width 45, Pattern 0.5, Tilt -90, Zoom -50 by press, Rear Feed 12 dB.
+         decoderWithSettings({1, 45, 0.5, 0, -90, 0, -50, 1, 12, 0})},
+    };
     const std::size_t frames = 3000;
     const std::vector<float> in = noise(frames, 17);
-    hosttest::writeSound(dir.path("in.wav"), 4, 48000, in);
-    const hosttest::RunResult r = hosttest::runHost(
-        {"render", kModule, dir.path("in.wav"), dir.path("out.wav"), "--format", "wxyz", "--block", "300", "--set",
-         "Rotate=0.75", "--set", "Mode=1", "--set", "Zoom=0.75", "--set", "Zoom Method=1", "--set",
-         "High Feed=0.25", "--set", "Width=0.25"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const hosttest::Sound out = hosttest::readSound(dir.path("out.wav"));
-    ASSERT_EQ(out.channels, 2);
-    ASSERT_EQ(out.frames(), frames);
-
-    // Mode MS, Width 22.5, Pattern 0.5, Rotate 90, Zoom 50 by focus, High Feed 6.
-    Decoder d = decoderWithSettings({1, 22.5, 0.5, 90, 0, 0, 50, 3, 0, 6});
-    for (std::size_t i = 0; i < frames; ++i) {
-        double W = in[4 * i], X = in[4 * i + 1], Y = in[4 * i + 2], Z = in[4 * i + 3];
-        d.stereoDecoder(W, X, Y, Z);
-        ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(static_cast<float>(d.outputL))) << "frame " << i;
-        ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(static_cast<float>(d.outputR))) << "frame " << i;
-    }
-}
-
-TEST(ClapHost, RenderedAmbixEqualsTheVst2Build) {
     hosttest::ScratchDir dir;
-    const std::size_t frames = 2500;
-    hosttest::writeSound(dir.path("in.wav"), 4, 44100, noise(frames, 23));
-    const std::vector<std::string> common = {"--format", "ambix", "--block", "256", "--set", "0=1",
-                                             "--set", "Width=0.5", "--set", "Zoom=0.25"};
-    std::vector<std::string> clap = {"render", kModule, dir.path("in.wav"), dir.path("clap.wav")};
-    clap.insert(clap.end(), common.begin(), common.end());
-    for (const char* s : {"Tilt=0.25", "Zoom Method=1", "Rear Feed=0.5"}) clap.insert(clap.end(), {"--set", s});
-    std::vector<std::string> vst = {"render", std::string(BRISOMEL_VST2_BUNDLE), dir.path("in.wav"),
-                                    dir.path("vst.wav")};
-    vst.insert(vst.end(), common.begin(), common.end());
-    for (const char* s : {"Tilt=0.75", "Zoom Method=1", "RearVerb=0.5"}) vst.insert(vst.end(), {"--set", s});
-
-    const hosttest::RunResult a = hosttest::runHost(clap);
-    ASSERT_EQ(a.status, 0) << a.err;
-    const hosttest::RunResult b = hosttest::runHost(vst);
-    ASSERT_EQ(b.status, 0) << b.err;
-    const hosttest::Sound x = hosttest::readSound(dir.path("clap.wav"));
-    const hosttest::Sound y = hosttest::readSound(dir.path("vst.wav"));
-    ASSERT_EQ(x.frames(), frames);
-    ASSERT_EQ(y.frames(), frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c) ASSERT_EQ(bitsOf(x.at(i, c)), bitsOf(y.at(i, c))) << "frame " << i << " channel " << c;
-    // Not silence, and not the defaults.
-    double energy = 0;
-    for (float v : x.samples) energy += static_cast<double>(v) * v;
-    EXPECT_GT(energy, 1.0);
+    hosttest::writeSound(dir.path("in.wav"), 4, 48000, in);
+    for (const RenderCase& c : cases) {
+        std::vector<std::string> args{"render", kModule, dir.path("in.wav"), dir.path("out.wav")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const hosttest::RunResult r = hosttest::runHost(args);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_NE(r.out.find("passed to the plug-in unconverted"), std::string::npos) << c.what << ": " << r.out;
+        const hosttest::Sound out = hosttest::readSound(dir.path("out.wav"));
+        ASSERT_EQ(out.channels, 2) << c.what;
+        ASSERT_EQ(out.frames(), frames) << c.what;
+        Decoder reference = c.settings;
+        double energy = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const float* f = &in[i * 4];
+            const float* frame[4] = {f, f + 1, f + 2, f + 3};
+            float left, right;
+            brisomel_test::referenceFrame(reference, c.convention, frame, 0, left, right);
+            ASSERT_EQ(bitsOf(out.at(i, 0)), bitsOf(left)) << c.what << ", frame " << i;
+            ASSERT_EQ(bitsOf(out.at(i, 1)), bitsOf(right)) << c.what << ", frame " << i;
+            energy += static_cast<double>(left) * left + static_cast<double>(right) * right;
+        }
+        EXPECT_GT(energy, 1.0) << c.what << ": not silence";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The GUI kit on its own: film-strip frame mapping, geometry, value clamping,
-// reference counting, label drawing, fonts, and the frame's event routing
-// with the gesture reports it sends to its editor.
+// reference counting, label drawing, strips from images or drawn, fonts, and
+// the frame's event routing with the gesture reports it sends to its editor.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -314,27 +314,45 @@ TEST(Drawing, SetTextCopiesTheTextAndIgnoresTheSameText) {
     frame->close();
 }
 
-TEST(Drawing, KnobAndSwitchShowTheirFrame) {
-    CBitmap* strip = CBitmap::fromFile(writeStrip("grey4.png", 40, 10, 4));
-    CFrame* frame = new CFrame(CRect(0, 0, 100, 40), nullptr, nullptr);
-    auto* knob = new CAnimKnob(CRect(0, 0, 40, 10), nullptr, 0, 4, 10, strip);
-    auto* sw = new CHorizontalSwitch(CRect(50, 0, 90, 10), nullptr, 1, 4, 10, 4, strip);
-    frame->addView(knob);
-    frame->addView(sw);
-    struct Case {
-        float value;
-        uint32_t knobGrey, switchGrey;
-    } cases[] = {{0.0f, 0, 0}, {0.4f, 10, 10}, {0.5f, 10, 20}, {0.99f, 20, 30}, {1.0f, 30, 30}};
-    for (const Case& c : cases) {
-        knob->setValue(c.value);
-        sw->setValue(c.value);
-        EXPECT_EQ(frame->getPixel(20, 5), c.knobGrey * 0x010101u) << c.value;
-        EXPECT_EQ(frame->getPixel(70, 5), c.switchGrey * 0x010101u) << c.value;
+// A drawn strip (frames painted by a function) stands where a strip image
+// does: a knob and a switch show the frame their value picks, and a view
+// whose background it is shows every frame stacked, as with the image.
+TEST(Drawing, KnobAndSwitchShowTheirFrameFromAnImageOrADrawnStrip) {
+    const auto grey = [](CDrawContext& context, const CRect& r, int32_t k) {
+        context.fillPath(CGraphicsPath().addRect(r), CColor(static_cast<uint8_t>(10 * k), static_cast<uint8_t>(10 * k),
+                                                            static_cast<uint8_t>(10 * k), 255));
+    };
+    CBitmap* strips[] = {CBitmap::fromFile(writeStrip("grey4.png", 40, 10, 4)),
+                         new CDrawnStrip(CResourceDescription("grey"), 40, 10, 4, grey)};
+    for (CBitmap* strip : strips) {
+        const std::string kind = strip->getSurface() ? "image" : "drawn";
+        EXPECT_EQ(strip->getWidth(), 40) << kind;
+        EXPECT_EQ(strip->getHeight(), 40) << kind;
+        CFrame* frame = new CFrame(CRect(0, 0, 150, 40), nullptr, nullptr);
+        auto* knob = new CAnimKnob(CRect(0, 0, 40, 10), nullptr, 0, 4, 10, strip);
+        auto* sw = new CHorizontalSwitch(CRect(50, 0, 90, 10), nullptr, 1, 4, 10, 4, strip);
+        auto* stacked = new CView(CRect(100, 0, 140, 40));
+        stacked->setBackground(strip);
+        frame->addView(knob);
+        frame->addView(sw);
+        frame->addView(stacked);
+        struct Case {
+            float value;
+            uint32_t knobGrey, switchGrey;
+        } cases[] = {{0.0f, 0, 0}, {0.4f, 10, 10}, {0.5f, 10, 20}, {0.99f, 20, 30}, {1.0f, 30, 30}};
+        for (const Case& c : cases) {
+            knob->setValue(c.value);
+            sw->setValue(c.value);
+            EXPECT_EQ(frame->getPixel(20, 5), c.knobGrey * 0x010101u) << kind << " " << c.value;
+            EXPECT_EQ(frame->getPixel(70, 5), c.switchGrey * 0x010101u) << kind << " " << c.value;
+        }
+        for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(frame->getPixel(120, 5 + 10 * static_cast<int32_t>(k)), 10 * k * 0x010101u) << kind;
+        knob->forget();
+        sw->forget();
+        stacked->forget();
+        strip->forget();
+        frame->close();
     }
-    knob->forget();
-    sw->forget();
-    strip->forget();
-    frame->close();
 }
 
 TEST(Drawing, WritesThePngOfTheFrame) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CBitmap.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "SettingsController.h"
@@ -43,17 +42,19 @@ public:
     uint64_t valueReads = 0;
 };
 
-// A PluginEditor over a recording controller, reading the strips the build
-// drew for the tests.
+// The committed pictures of the editor at the defaults (reference/), by scale.
+struct ReferencePicture {
+    double scale;
+    const char* file;
+};
+inline constexpr ReferencePicture kReferencePictures[] = {
+    {1.0, "plugin-editor-default.png"}, {1.5, "plugin-editor-scale1.5.png"}, {2.0, "plugin-editor-scale2.png"}};
+
+// A PluginEditor over a recording controller.
 class PluginEditorUnderTest {
 public:
-    explicit PluginEditorUnderTest(const std::string& images = BRISOMEL_PLUGIN_IMAGES_DIR) {
-        VSTGUI::setResourceDirectory(images);
-    }
-    ~PluginEditorUnderTest() {
-        editor.close();
-        VSTGUI::setResourceDirectory("");
-    }
+    PluginEditorUnderTest() = default;
+    ~PluginEditorUnderTest() { editor.close(); }
     PluginEditorUnderTest(const PluginEditorUnderTest&) = delete;
     PluginEditorUnderTest& operator=(const PluginEditorUnderTest&) = delete;
 

@@ -1,14 +1,18 @@
 // The newer formats' editor, offscreen, over a recording controller: its
-// pictures at scale 1 and 2 against committed references, the response
-// view's data against the core on its own, the input-convention switch, the
-// labels in real units, scaled coordinates, and following the host.
+// pictures at scales 1, 1.5 and 2 against committed references, its knobs
+// and switches drawn at every scale (fractional ones too) from their art and
+// no image, the response view's data against the core on its own, the
+// input-convention switch, the labels in real units, scaled coordinates,
+// following the host, and which scale it opens at.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
+#include "ControlArt.h"
 #include "Decoder.h"
 #include "PluginEditorHarness.h"
 
@@ -67,56 +71,90 @@ size_t pointOf(double azimuth) {
 
 }  // namespace
 
-TEST(PluginEditor, DefaultPictureMatchesTheReference) {
+TEST(PluginEditor, PicturesAtOneOneAndAHalfAndTwoMatchTheReferences) {
+    for (const editortest::ReferencePicture& c : editortest::kReferencePictures) {
+        PluginEditorUnderTest t;
+        t.editor.setScale(c.scale);
+        const int size = static_cast<int>(600 * c.scale);
+        EXPECT_EQ(t.editor.width(), size);
+        EXPECT_EQ(t.editor.height(), size);
+        ASSERT_TRUE(t.editor.openOffscreen());
+        EXPECT_EQ(t.frame()->getWidth(), size);
+        EXPECT_EQ(t.frame()->getHeight(), size);
+        ASSERT_TRUE(t.editor.writePNG(kOutput + "/" + c.file));
+        EXPECT_EQ(differingPixels(t.frame()->getSurface(), std::string(BRISOMEL_REFERENCE_DIR "/") + c.file), 0)
+            << kOutput << "/" << c.file;
+        EXPECT_TRUE(t.controller.calls.empty());
+    }
+}
+
+TEST(PluginEditor, ThePanelsSitWhereTheVst2EditorHasThem) {
     PluginEditorUnderTest t;
     ASSERT_TRUE(t.editor.openOffscreen());
-    EXPECT_EQ(t.editor.width(), 600);
-    EXPECT_EQ(t.editor.height(), 600);
-    ASSERT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-default.png"));
-    EXPECT_EQ(differingPixels(t.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-default.png"), 0)
-        << kOutput << "/plugin-editor-default.png";
     // The VST 2.4 panels are where the VST 2.4 editor has them; besides, the
     // switch with its caption and value label, and the view.
     EXPECT_EQ(t.frame()->getNbViews(), 33 + 3 + 1);
     EXPECT_EQ(t.editor.panels().control(brisomel::kRotate)->getViewSize(), CRect(50, 50, 110, 110));
     EXPECT_EQ(t.editor.panels().control(brisomel::kMode)->getViewSize(), CRect(50, 505, 110, 565));
     EXPECT_EQ(t.editor.panels().control(brisomel::kInputConvention)->getViewSize(), PluginEditor::conventionSwitchRect());
-    EXPECT_TRUE(t.controller.calls.empty());
 }
 
-TEST(PluginEditor, ScaleTwoIsTwiceTheSizeDrawnFromTheTwiceSizeArt) {
-    PluginEditorUnderTest t;
-    t.editor.setScale(2);
-    EXPECT_EQ(t.editor.width(), 1200);
-    EXPECT_EQ(t.editor.height(), 1200);
-    ASSERT_TRUE(t.editor.openOffscreen());
-    EXPECT_EQ(t.frame()->getWidth(), 1200);
-    EXPECT_EQ(t.frame()->getHeight(), 1200);
-    ASSERT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-scale2.png"));
-    EXPECT_EQ(differingPixels(t.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-scale2.png"), 0)
-        << kOutput << "/plugin-editor-scale2.png";
-    // The Rotate knob's device pixels are frame 50 of the @2x strip, one to one over white.
-    cairo_surface_t* strip =
-        cairo_image_surface_create_from_png((std::string(BRISOMEL_PLUGIN_IMAGES_DIR) + "/360_knob@2x.png").c_str());
-    ASSERT_EQ(cairo_surface_status(strip), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_image_surface_get_width(strip), 120);
-    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 120);
-    cairo_t* cr = cairo_create(expected);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_surface(cr, strip, 0, -120.0 * 50);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    int wrong = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 120; ++x) {
-            const uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
-                                                                    y * cairo_image_surface_get_stride(expected))[x];
-            if (t.frame()->getPixel(100 + x, 100 + y) != (want & 0xFFFFFFu)) ++wrong;
+// At every scale, fractional ones too, each knob and switch shows its art
+// drawn at the device's scale (not pixels of another size stretched): the
+// device pixels inside the control are those of the art drawn on its own
+// into an image of the frame's size, at the frame the value shows.
+TEST(PluginEditor, KnobsAndSwitchesAreDrawnAtTheDevicesScale) {
+    const struct {
+        int32_t index;
+        brisomel::ControlArt art;
+        double setting;
+        int32_t frame;
+    } controls[] = {
+        {brisomel::kRotate, brisomel::ControlArt::Turn, -90, 25},
+        {brisomel::kWidth, brisomel::ControlArt::Red, 45, 50},
+        {brisomel::kHiVerb, brisomel::ControlArt::Blue, 21, 87},
+        {brisomel::kZoom, brisomel::ControlArt::RedBlue, 50, 75},
+        {brisomel::kMode, brisomel::ControlArt::Mode, 1, 1},
+        {brisomel::kZoomMethod, brisomel::ControlArt::ZoomMethod, 2, 2},
+        {brisomel::kInputConvention, brisomel::ControlArt::Convention, 0, 0},
+    };
+    for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
+        PluginEditorUnderTest t;
+        t.editor.setScale(scale);
+        for (const auto& c : controls) t.controller.hostSets(c.index, c.setting);
+        ASSERT_TRUE(t.editor.openOffscreen());
+        const int size = t.frame()->getWidth();
+        ASSERT_EQ(size, static_cast<int>(600 * scale));
+        for (const auto& c : controls) {
+            const CRect r = t.editor.panels().control(c.index)->getViewSize();
+            cairo_surface_t* alone = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+            cairo_t* cr = cairo_create(alone);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            CDrawContext context(cr);
+            context.scale(scale, scale);
+            context.clipRect(r);
+            brisomel::drawControlArt(context, c.art, r, c.frame);
+            cairo_destroy(cr);
+            cairo_surface_flush(alone);
+            int compared = 0, wrong = 0, inked = 0;
+            for (int y = static_cast<int>(std::ceil(r.top * scale)); y < static_cast<int>(std::floor(r.bottom * scale)); ++y)
+                for (int x = static_cast<int>(std::ceil(r.left * scale)); x < static_cast<int>(std::floor(r.right * scale));
+                     ++x) {
+                    const uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(alone) +
+                                                                            y * cairo_image_surface_get_stride(alone))[x] &
+                                          0xFFFFFFu;
+                    ++compared;
+                    if (want != 0xFFFFFFu) ++inked;
+                    if (t.frame()->getPixel(x, y) != want) ++wrong;
+                }
+            cairo_surface_destroy(alone);
+            const int side = static_cast<int>(std::floor(60 * scale)) - 1;
+            EXPECT_GE(compared, side * side) << "index " << c.index << " at " << scale;
+            EXPECT_GT(inked, compared / 4) << "index " << c.index << " at " << scale << ": the art drew";
+            EXPECT_EQ(wrong, 0) << "index " << c.index << " at " << scale;
         }
-    EXPECT_EQ(wrong, 0);
-    cairo_surface_destroy(expected);
-    cairo_surface_destroy(strip);
+    }
 }
 
 TEST(PluginEditor, AtScaleTwoAClickAtTwiceTheCoordinatesHitsTheSameControl) {
@@ -411,32 +449,64 @@ TEST(PluginEditor, OpenWithoutAWindowFailsAndLeavesNothing) {
     EXPECT_FALSE(t.editor.writePNG(kOutput + "/never.png"));
 }
 
-TEST(PluginEditor, WithoutImagesItStillOpensAndWorks) {
-    PluginEditorUnderTest t("/nonexistent-brisomel-images");
-    ASSERT_TRUE(t.editor.openOffscreen());
-    EXPECT_EQ(t.frame()->getNbViews(), 37);
-    EXPECT_EQ(t.label(brisomel::kWidth), "45.0°");
-    t.controller.hostSets(brisomel::kRotate, 90);
-    t.editor.idle();
-    EXPECT_NEAR(t.editor.responseView()->curves().frontAzimuth, 90.0, 1e-9);
-    EXPECT_TRUE(t.editor.writePNG(kOutput + "/plugin-editor-no-images.png"));
+// The editor reads no image: pointed at the VST 2.4 bundle's strips or at
+// a folder that does not exist, it draws the same picture, the reference,
+// decodes nothing, and works.
+TEST(PluginEditor, ItReadsNoImagesAndWorksWithoutAny) {
+    for (const char* folder : {BRISOMEL_RESOURCES_DIR, "/nonexistent-brisomel-images"}) {
+        VSTGUI::setResourceDirectory(folder);
+        {
+            PluginEditorUnderTest t, big;
+            ASSERT_TRUE(t.editor.openOffscreen());
+            big.editor.setScale(2);
+            ASSERT_TRUE(big.editor.openOffscreen());
+            EXPECT_EQ(VSTGUI::sharedImageCount(), 0u) << folder;
+            EXPECT_EQ(differingPixels(t.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-default.png"), 0)
+                << folder;
+            EXPECT_EQ(differingPixels(big.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-scale2.png"), 0)
+                << folder;
+            EXPECT_EQ(t.frame()->getNbViews(), 37);
+            EXPECT_EQ(t.label(brisomel::kWidth), "45.0°");
+            t.controller.hostSets(brisomel::kRotate, 90);
+            t.editor.idle();
+            EXPECT_NEAR(t.editor.responseView()->curves().frontAzimuth, 90.0, 1e-9);
+            // 90° is three quarters of the way from -180° to 180°: the knob's frame 75.
+            EXPECT_EQ(dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate))->getDisplayedFrame(), 75);
+        }
+        VSTGUI::setResourceDirectory("");
+    }
+    // The VST 2.4 strips were there to be read.
+    VSTGUI::setResourceDirectory(BRISOMEL_RESOURCES_DIR);
+    CBitmap* strip = new CBitmap(CResourceDescription("360_knob.png"));
+    EXPECT_TRUE(strip->isLoaded());
+    EXPECT_EQ(VSTGUI::sharedImageCount(), 1u);
+    strip->forget();
+    VSTGUI::setResourceDirectory("");
 }
 
-TEST(PluginEditor, StripsAreDecodedOnceAndSharedAmongOpenEditors) {
-    ASSERT_EQ(VSTGUI::sharedImageCount(), 0u);
+// Offscreen there is no desktop: only the host's scale counts.  In a
+// window the desktop's (here GDK_SCALE) applies when the host gives none.
+TEST(PluginEditor, OffscreenOnlyTheHostsScaleCounts) {
+    const char* before = std::getenv("GDK_SCALE");
+    const std::string saved = before ? before : "";
+    setenv("GDK_SCALE", "2", 1);
     {
-        PluginEditorUnderTest a, b, big;
-        ASSERT_TRUE(a.editor.openOffscreen());
-        ASSERT_TRUE(b.editor.openOffscreen());
-        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
-        EXPECT_EQ(a.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface(),
-                  b.editor.panels().control(brisomel::kZoom)->getBackground()->getSurface());
-        big.editor.setScale(2);
-        ASSERT_TRUE(big.editor.openOffscreen());
-        EXPECT_EQ(VSTGUI::sharedImageCount(), 14u);  // the 2x art besides
-        a.editor.close();
-        b.editor.close();
-        EXPECT_EQ(VSTGUI::sharedImageCount(), 7u);
+        PluginEditorUnderTest t;
+        EXPECT_EQ(t.editor.hostScale(), 0.0);
+        EXPECT_EQ(t.editor.width(), 1200) << "a window would open at the desktop's scale";
+        ASSERT_TRUE(t.editor.openOffscreen());
+        EXPECT_EQ(t.frame()->getWidth(), 600);
+        EXPECT_EQ(t.editor.width(), 600);
+        t.editor.setScale(1.75);
+        EXPECT_EQ(t.frame()->getWidth(), 1050);
+        EXPECT_EQ(t.editor.hostScale(), 1.75);
+        t.editor.setScale(0);  // withdrawn
+        EXPECT_EQ(t.frame()->getWidth(), 600);
+        t.editor.close();
+        EXPECT_EQ(t.editor.width(), 1200);
     }
-    EXPECT_EQ(VSTGUI::sharedImageCount(), 0u);
+    if (before)
+        setenv("GDK_SCALE", saved.c_str(), 1);
+    else
+        unsetenv("GDK_SCALE");
 }

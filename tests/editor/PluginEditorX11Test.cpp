@@ -1,19 +1,18 @@
 // The newer formats' editor in real X windows under Xvfb with real X input,
-// and the folder it finds its images in from where its module lies.
+// and its pictures at 1x, 1.5x and 2x as a real window shows them.
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
-
 #include "PluginEditorHarness.h"
+#include "PrivateXServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <dlfcn.h>
+#include <cairo.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,7 +21,6 @@
 using editortest::EditCall;
 using editortest::PluginEditorUnderTest;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -92,6 +90,20 @@ public:
         XDestroyImage(image);
         return p;
     }
+    // The whole window's pixels, 0x00RRGGBB, row by row (empty when it cannot be read).
+    std::vector<uint32_t> pixels(Window w, int width, int height) const {
+        std::vector<uint32_t> out;
+        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        XDestroyImage(image);
+        return out;
+    }
 
 private:
     Display* display_ = nullptr;
@@ -154,45 +166,61 @@ TEST(PluginEditorInWindow, AParentThatIsNoWindowOpensNothing) {
     EXPECT_EQ(host.children().size(), 1u);
 }
 
-// The module copied into each format's layout, with the strips where that
-// format keeps its resources: the editor finds them from its own location.
-TEST(PluginEditorImages, FoundFromTheModulesOwnLocationInEachFormatsLayout) {
-    struct Case {
-        const char* format;
-        fs::path module;     // relative to the root
-        fs::path resources;  // where the strips go
-    } cases[] = {
-        {"LV2", "brisomel.lv2/brisomel.so", "brisomel.lv2"},
-        {"CLAP", "clap/Brisomel.clap", "clap"},
-        {"VST 3", "Brisomel.vst3/Contents/x86_64-linux/Brisomel.so", "Brisomel.vst3/Contents/Resources"},
-        {"none: the module without images", "bare/brisomel.so", ""},
-    };
-    for (const Case& c : cases) {
-        const brisomel_test::ScratchDir scratch("brisomel-layout");
-        const fs::path root = fs::canonical(scratch.path());
-        fs::create_directories((root / c.module).parent_path());
-        fs::copy_file(BRISOMEL_PROBE_MODULE, root / c.module);
-        if (!c.resources.empty()) {
-            fs::create_directories(root / c.resources);
-            for (const auto& entry : fs::directory_iterator(BRISOMEL_PLUGIN_IMAGES_DIR))
-                fs::copy_file(entry.path(), root / c.resources / entry.path().filename());
-        }
-        void* handle = dlopen((root / c.module).c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto folderOf = reinterpret_cast<void (*)(char*, size_t)>(dlsym(handle, "brisomel_probe_image_folder"));
-        auto widthAt = reinterpret_cast<double (*)(double)>(dlsym(handle, "brisomel_probe_strip_width"));
-        ASSERT_NE(folderOf, nullptr);
-        ASSERT_NE(widthAt, nullptr);
-        char folder[4096];
-        folderOf(folder, sizeof folder);
-        const fs::path expected = c.resources.empty() ? (root / c.module).parent_path() : root / c.resources;
-        EXPECT_EQ(fs::path(folder), expected) << c.format;
-        if (c.resources.empty()) {
-            EXPECT_EQ(widthAt(1), 0) << c.format;  // a working editor without images
-        } else {
-            EXPECT_EQ(widthAt(1), 60) << c.format;   // the 1x strip
-            EXPECT_EQ(widthAt(2), 120) << c.format;  // the strip drawn at 2x
-        }
-        dlclose(handle);
+// The pictures at 1x, 1.5x and 2x through a real window: the host's window
+// on a screen that holds the editor at 2x, read back from the X server and
+// compared pixel for pixel with the committed references.
+TEST(PluginEditorInWindow, PicturesAtOneOneAndAHalfAndTwoMatchTheReferencesOnTheScreen) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    brisomel_test::ScopedEnv display("DISPLAY", server.display().c_str());
+    for (const editortest::ReferencePicture& c : editortest::kReferencePictures) {
+        PluginEditorUnderTest t;
+        t.editor.setScale(c.scale);
+        const int size = t.editor.width();
+        ASSERT_EQ(size, static_cast<int>(600 * c.scale));
+        HostWindow host(size, size);
+        ASSERT_TRUE(host.ok());
+        ASSERT_TRUE(t.editor.open(host.window()));
+        const auto children = host.children();
+        ASSERT_EQ(children.size(), 1u);
+        const Window child = children[0];
+        int width = 0, height = 0;
+        host.geometry(child, width, height);
+        ASSERT_EQ(width, size);
+        ASSERT_EQ(height, size);
+        cairo_surface_t* reference =
+            cairo_image_surface_create_from_png((std::string(BRISOMEL_REFERENCE_DIR) + "/" + c.file).c_str());
+        ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+        ASSERT_EQ(cairo_image_surface_get_width(reference), size);
+        auto differing = [&](const std::vector<uint32_t>& shown) {
+            if (shown.size() != static_cast<size_t>(size) * static_cast<size_t>(size)) return -1L;
+            long n = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(reference) +
+                                                                            y * cairo_image_surface_get_stride(reference))[x] &
+                                          0xFFFFFFu;
+                    n += shown[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] != want;
+                }
+            return n;
+        };
+        std::vector<uint32_t> shown;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                shown = host.pixels(child, size, size);
+                return differing(shown) == 0;
+            },
+            [&] { t.editor.idle(); }))
+            << c.file << ": " << differing(shown) << " pixels differ";
+        // What the window showed, kept for a look.
+        cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+        for (int y = 0; y < size && shown.size() == static_cast<size_t>(size) * static_cast<size_t>(size); ++y)
+            std::memcpy(cairo_image_surface_get_data(kept) + y * cairo_image_surface_get_stride(kept),
+                        &shown[static_cast<size_t>(y) * static_cast<size_t>(size)], static_cast<size_t>(size) * 4);
+        cairo_surface_mark_dirty(kept);
+        cairo_surface_write_to_png(kept, (std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/window-" + c.file).c_str());
+        cairo_surface_destroy(kept);
+        cairo_surface_destroy(reference);
+        t.editor.close();
     }
 }

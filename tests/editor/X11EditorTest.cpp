@@ -3,6 +3,7 @@
 // into the test to read its labels, and brisomel-host's editor command.
 #include <gtest/gtest.h>
 
+#include "EditorCommand.h"
 #include "ScratchDir.h"
 
 // The effect's headers come before Xlib's, whose macros (None, Success, ...) would clash.
@@ -565,17 +566,12 @@ TEST(EditorInWindow, MissingImagesAreReportedOnceNamingTheFolder) {
 #ifdef BRISOMEL_HOST_PROGRAM
 TEST(HostEditorCommand, RealClicksReachTheParametersItPrints) {
     REQUIRE_DISPLAY();
-    const std::string command = std::string(BRISOMEL_HOST_PROGRAM) + " editor " + BRISOMEL_BUNDLE +
-                                " --seconds 4 --set Tilt=0.25 --print-params";
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char line[512];
-    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
-    unsigned long id = 0;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(line, "editor window 0x%lx %dx%d", &id, &w, &h), 3) << line;
-    EXPECT_EQ(w, 600);
-    EXPECT_EQ(h, 600);
+    brisomel_test::EditorCommand editor(
+        {BRISOMEL_HOST_PROGRAM, "editor", BRISOMEL_BUNDLE, "--seconds", "4", "--set", "Tilt=0.25", "--print-params"});
+    ASSERT_TRUE(editor.opened()) << editor.firstLine();
+    EXPECT_EQ(editor.width(), 600);
+    EXPECT_EQ(editor.height(), 600);
+    const unsigned long id = editor.window();
     {
         HostWindow probe(1, 1, 700, 700);  // only for its connection
         ASSERT_TRUE(probe.ok());
@@ -589,9 +585,9 @@ TEST(HostEditorCommand, RealClicksReachTheParametersItPrints) {
         std::this_thread::sleep_for(100ms);
         probe.click(380 + 45 + 5, 80, static_cast<Window>(id));
     }
-    std::string rest;
-    while (fgets(line, sizeof line, out)) rest += line;
-    EXPECT_EQ(pclose(out), 0);
+    const brisomel_test::ChildResult finished = editor.finish();
+    EXPECT_TRUE(finished.exited && finished.status == 0) << finished.err;
+    const std::string& rest = finished.out;
     EXPECT_NE(rest.find("begin edit 0\nautomate 0 1\nend edit 0\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("begin edit 7\nautomate 7 1\nend edit 7\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("parameter 0 \"MS\" 1 \"MS\""), std::string::npos) << rest;

@@ -172,9 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"IndexWithUnits", {"--set", "0=-6 dB", "--set", "1=1"}, 0, -6.0, 1.0f, ""},
         SetCase{"ABareNumberOutsideZeroToOneIsRefused", {"--set", "Gain=6"}, 2,
                 0.0, 0.0f, "a bare number is a normalised value 0..1; in the parameter's own units write its unit"},
-        SetCase{"TextThePluginRefuses", {"--set", "Gain=100 dB"}, 1, 0.0, 0.0f,
-                "bad value '100 dB' for parameter 'Gain': the plug-in did not read it as a value"},
-        SetCase{"AWordThePluginRefuses", {"--set", "Curve=wobbly"}, 1, 0.0, 0.0f, "bad value 'wobbly'"}),
+        // Beyond the ends the plug-in shows (its display with its label), refused with the range.
+        SetCase{"BeyondTheRange", {"--set", "Gain=100 dB"}, 1, 0.0, 0.0f,
+                "bad value '100 dB' for parameter 'Gain': outside the range of Gain, -60.0 dB to 12.0 dB\n"},
+        SetCase{"TextThePluginRefuses", {"--set", "Gain=loud"}, 1, 0.0, 0.0f,
+                "bad value 'loud' for parameter 'Gain': the plug-in did not read it; Gain takes -60.0 dB to 12.0 dB "
+                "(or a bare number 0..1, a normalised value)\n"},
+        SetCase{"AWordThePluginRefuses", {"--set", "Curve=wobbly"}, 1, 0.0, 0.0f,
+                "bad value 'wobbly' for parameter 'Curve': the plug-in did not read it; Curve takes one of Soft or "
+                "Hard (or a bare number 0..1, a normalised value)\n"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SetInUnits, APluginThatReadsNoTextSaysSo) {
@@ -182,7 +188,8 @@ TEST(SetInUnits, APluginThatReadsNoTextSaysSo) {
     writeSound(dir.path("in.wav"), 4, 48000, std::vector<float>(400 * 4, 0.1f));
     const RunResult r = runHost({"render", brisomel(), dir.path("in.wav"), dir.path("out.wav"), "--set", "Rotate=90°"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("it may not read values from text at all; a bare number 0..1 is a normalised value"),
+    EXPECT_NE(r.err.find("bad value '90°' for parameter 'Rotate': the plug-in reads no values from text (not even "
+                         "its own '0.0°'); give a normalised value 0..1 (Rotate shows 180.0° at 0 and -180.0° at 1)\n"),
               std::string::npos)
         << r.err;
 }

@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::copy_file(brisomelBinary(), d.path("Thing.lv2/Thing.so"));
                      return std::string("Thing.lv2");
                  },
-                 1, "an LV2 bundle, which this host does not load"}),
+                 1, "Thing.lv2 is an LV2 bundle that describes no plug-in"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --------------------------------------------------------------- row 18: control characters

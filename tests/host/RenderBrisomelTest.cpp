@@ -183,21 +183,27 @@ TEST_P(RenderAmbix, LeftSourceLeadsByTheDecodersRatio) {
         EXPECT_LT(std::fabs(lead), 3.0) << "read as W X Y Z the source is no longer on the left";
 }
 
+// Every line ends in what the VST 2.4 build takes, so that a user who feeds
+// it an ambiX file as it is (--raw, --format wxyz) is told.
+#define TAKES_WXYZ \
+    "; the plug-in takes W X Y Z with W at 1/sqrt2 (VST 2.4 cannot say otherwise; decoders of this format take it)"
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, RenderAmbix,
     ::testing::Values(
         AmbixCase{"NoFormat", {},
                   "ambix (ACN W Y Z X, SN3D), assumed for a plain 4-channel file (--format wxyz for W X Y Z); "
-                  "converted to W X Y Z with W at 1/sqrt2 for the plug-in",
+                  "converted to W X Y Z with W at 1/sqrt2 for the plug-in" TAKES_WXYZ,
                   true},
         AmbixCase{"FormatAmbix", {"--format", "ambix"},
                   "ambix (ACN W Y Z X, SN3D), as --format ambix says; converted to W X Y Z with W at 1/sqrt2 for the "
-                  "plug-in",
+                  "plug-in" TAKES_WXYZ,
                   true},
         AmbixCase{"FormatWxyz", {"--format", "wxyz"},
-                  "wxyz (W X Y Z, W at 1/sqrt2), as --format wxyz says; passed to the plug-in unconverted", false},
-        AmbixCase{"Raw", {"--raw"}, "raw, the file's channels as they are (--raw); passed to the plug-in unconverted",
-                  false}),
+                  "wxyz (W X Y Z, W at 1/sqrt2), as --format wxyz says; passed to the plug-in unconverted" TAKES_WXYZ,
+                  false},
+        AmbixCase{"Raw", {"--raw"},
+                  "raw, the file's channels as they are (--raw); passed to the plug-in unconverted" TAKES_WXYZ, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The same source written as plain W X Y Z, as ambiX and as a FuMa .amb.

@@ -1,9 +1,11 @@
-// Brisomel.lv2 with its UI in jalv.gtk3, a real LV2 host, under the X server
-// of the test run and a JACK server of the test's own (dummy back end, started
-// here and stopped after).  The editor shows embedded in jalv's window, and a
-// click on the input-convention switch reaches the plug-in: with a signal on
-// W alone, each output is W * 0.5 while the input is read as ambiX (W at full
-// gain) and W * 0.7071 once it is read as W X Y Z.
+// Brisomel.lv2 with its UI in jalv.gtk3, a real LV2 host, under an X server
+// of the test's own (a screen that holds the editor at 2x) and a JACK server
+// of the test's own (dummy back end, started here and stopped after).  The
+// editor shows embedded in jalv's window, drawn at 1x, and at 2x when jalv
+// runs with GDK_SCALE=2 (jalv gives the UI no scale factor: the desktop's
+// scale applies), and a click on the input-convention switch reaches the
+// plug-in: with a signal on W alone, each output is W * 0.5 while the input
+// is read as ambiX (W at full gain) and W * 0.7071 once it is read as W X Y Z.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +22,7 @@
 #include "Lv2X11Support.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "PrivateXServer.h"
 
 extern char** environ;
 
@@ -95,8 +98,8 @@ bool waitFor(Condition&& condition, std::chrono::milliseconds limit) {
     return true;
 }
 
-// The editor at the table's defaults as it draws itself offscreen, with the
-// bundle's images: what the window in jalv must show.
+// The editor at the table's defaults as it draws itself offscreen at a
+// scale: what the window in jalv must show.
 class DefaultValues : public brisomel::SettingsController {
 public:
     void beginEdit(int32_t) override {}
@@ -105,13 +108,12 @@ public:
     double setting(int32_t index) override { return brisomel::parameterInfo(index).defaultValue; }
 };
 
-bool drawnOffscreen(const fs::path& png) {
-    VSTGUI::setResourceDirectory(std::string(BRISOMEL_LV2_DIR) + "/Brisomel.lv2/Contents/Resources");
+bool drawnOffscreen(const fs::path& png, double scale) {
     DefaultValues values;
     brisomel::PluginEditor editor(values);
+    editor.setScale(scale);
     const bool ok = editor.openOffscreen() && editor.writePNG(png.string());
     editor.close();
-    VSTGUI::setResourceDirectory("");
     return ok;
 }
 
@@ -123,10 +125,26 @@ size_t differingPixels(const usage::Picture& a, const usage::Picture& b, const V
     return n;
 }
 
-TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+struct JalvCase {
+    const char* name;
+    const char* gdkScale;  // GDK_SCALE for jalv; null: not set
+    double scale;          // the editor's scale in jalv's window
+};
+
+void PrintTo(const JalvCase& c, std::ostream* os) { *os << (c.gdkScale ? "GDK_SCALE=" : "no GDK_SCALE") << (c.gdkScale ? c.gdkScale : ""); }
+
+class Lv2Jalv : public ::testing::TestWithParam<JalvCase> {};
+
+TEST_P(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
+    const JalvCase& c = GetParam();
+    brisomel_test::PrivateXServer xServer(2600, 2600);
+    ASSERT_TRUE(xServer.ok()) << "Xvfb did not start";
+    // jalv, xdotool and this test's connection all on the test's own server.
+    brisomel_test::ScopedEnv display("DISPLAY", xServer.display().c_str());
+    brisomel_test::ScopedEnv noScale("GDK_SCALE", nullptr);
     Display x;
     ASSERT_TRUE(x.ok());
+    const int size = static_cast<int>(600 * c.scale);
     usage::ScratchDir dir("brisomel-lv2-jalv");
     const std::string server = "brisomel-lv2-test-" + std::to_string(getpid());
     const std::vector<std::string> jackEnv = {"JACK_DEFAULT_SERVER=" + server, "JACK_NO_START_SERVER=1"};
@@ -147,6 +165,7 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
         std::istringstream words(BRISOMEL_LV2_HOST_ENV);
         for (std::string w; words >> w;) jalvEnv.push_back(w);
     }
+    if (c.gdkScale) jalvEnv.push_back(std::string("GDK_SCALE=") + c.gdkScale);
     Child jalv({"jalv.gtk3", "-x", "--jack-name", "brisomel", kPluginUri}, jalvEnv, dir / "jalv.log");
     ASSERT_TRUE(metro.started() && jalv.started());
 
@@ -154,7 +173,7 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     ASSERT_TRUE(waitFor(
         [&] {
             top = x.windowNamed("Brisomel Decoder");
-            if (top != XCB_NONE) editor = x.windowSized(top, 600, 600);
+            if (top != XCB_NONE) editor = x.windowSized(top, size, size);
             return editor != XCB_NONE && run(jackPrefix + "jack_lsp brisomel:out_left").output.find("out_left") !=
                                              std::string::npos;
         },
@@ -177,13 +196,15 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     ASSERT_TRUE(x.screenPosition(editor, originX, originY));
     // A real click through the X server (XTest), on the FuMa column.  (No
     // --sync: it waits for a move, and the pointer may be there already.)
-    const auto clickX = originX + static_cast<int>(sw.left + 0.75 * (sw.right - sw.left));
-    const auto clickY = originY + static_cast<int>((sw.top + sw.bottom) / 2);
+    const auto clickX = originX + static_cast<int>(c.scale * (sw.left + 0.75 * (sw.right - sw.left)));
+    const auto clickY = originY + static_cast<int>(c.scale * (sw.top + sw.bottom) / 2);
     const usage::Outcome click =
         run("xdotool mousemove " + std::to_string(clickX) + " " + std::to_string(clickY) + " sleep 0.1 click 1");
     ASSERT_EQ(click.status, 0) << click.output;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(x.snapshot(editor, after));
+    usage::Picture window;  // jalv's whole window, for a look
+    const bool wholeWindow = x.snapshot(top, window);
     ASSERT_TRUE(rec.wait(std::chrono::seconds(15))) << usage::readText(dir / "rec.log");
     jalv.stop();
     metro.stop();
@@ -191,17 +212,19 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
 
     // The snapshots, kept beside the build for a look.
     const fs::path kept = fs::path(BRISOMEL_BUILD_DIR) / "tests" / "lv2";
-    EXPECT_TRUE(writePng(before, kept / "jalv-editor.png"));
-    EXPECT_TRUE(writePng(after, kept / "jalv-editor-after-click.png"));
+    EXPECT_TRUE(writePng(before, kept / (std::string("jalv-editor") + c.name + ".png")));
+    EXPECT_TRUE(writePng(after, kept / (std::string("jalv-editor") + c.name + "-after-click.png")));
+    EXPECT_TRUE(wholeWindow && writePng(window, kept / (std::string("jalv-window") + c.name + ".png")));
     EXPECT_GT(usage::distinctColours(before), 100u) << "the editor drew its panels";
-    // Pixel for pixel what the editor draws at the defaults.
+    // Pixel for pixel what the editor draws at the defaults at its scale.
     usage::Picture expected;
-    ASSERT_TRUE(drawnOffscreen(dir / "offscreen.png"));
+    ASSERT_TRUE(drawnOffscreen(dir / "offscreen.png", c.scale));
     ASSERT_TRUE(usage::readPicture(dir / "offscreen.png", expected));
     ASSERT_EQ(expected.width, before.width);
     ASSERT_EQ(expected.height, before.height);
     EXPECT_EQ(differingPixels(before, expected, VSTGUI::CRect(0, 0, before.width, before.height)), 0u);
-    EXPECT_GT(differingPixels(before, after, sw), 100u) << "the switch moved";
+    const VSTGUI::CRect swShown(c.scale * sw.left, c.scale * sw.top, c.scale * sw.right, c.scale * sw.bottom);
+    EXPECT_GT(differingPixels(before, after, swShown), 100u) << "the switch moved";
 
     // The plug-in's outputs against W, sample by sample.
     usage::Sound sound;
@@ -230,5 +253,11 @@ TEST(Lv2Jalv, ShowsTheEditorAndAClickReachesThePlugin) {
     EXPECT_LT(lastAmbix, firstFuma) << "one change, at the click";
     if (HasFailure()) std::printf("jalv said:\n%s\n", usage::readText(dir / "jalv.log").c_str());
 }
+
+const JalvCase kJalvCases[] = {{"", nullptr, 1.0}, {"-gdk-scale-2", "2", 2.0}};
+INSTANTIATE_TEST_SUITE_P(Scales, Lv2Jalv, ::testing::ValuesIn(kJalvCases),
+                         [](const ::testing::TestParamInfo<JalvCase>& param) {
+                             return param.param.gdkScale ? std::string("GdkScale2") : std::string("NoScaleSet");
+                         });
 
 }  // namespace

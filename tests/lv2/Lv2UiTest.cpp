@@ -1,14 +1,16 @@
 // The UI module loaded as an LV2 host loads it, inside a real X window of the
 // test's: the host's scale factor, resize and touch features, values the host
 // sends through port_event (shown at the next idle call, never written back),
-// a real click written to the control port in real units, and a bundle
-// without its images.
+// a real click written to the control port in real units, which scale it
+// opens at, and a copy of the bundle elsewhere, which carries no images.
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <chrono>
+#include <set>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "Lv2TestSupport.h"
 #include "Lv2X11Support.h"
 #include "PluginEditor.h"
+#include "ScaleSourceCases.h"
 
 namespace {
 
@@ -93,8 +96,10 @@ protected:
         }
     }
 
-    // Instantiates the UI with the features a full host offers.
-    LV2UI_Handle open(const UiModule& module, const std::string& bundle, float scale, LV2UI_Widget& widget) {
+    // Instantiates the UI with the features a full host offers, in `into`
+    // (the fixture's window when 0); a scale of 0 is left out of the options.
+    LV2UI_Handle open(const UiModule& module, const std::string& bundle, float scale, LV2UI_Widget& widget,
+                      xcb_window_t into = 0) {
         map = {&host, Host::map};
         resize = {&host, Host::resize};
         touch = {&host, Host::touch};
@@ -102,7 +107,8 @@ protected:
         options[0] = {LV2_OPTIONS_INSTANCE, 0, Host::map(&host, LV2_UI__scaleFactor), sizeof(float),
                       Host::map(&host, LV2_ATOM__Float), &scaleFactor};
         options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-        features[0] = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))};
+        if (!(scale > 0)) options[0] = options[1];
+        features[0] = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(into ? into : parent))};
         features[1] = {LV2_URID__map, &map};
         features[2] = {LV2_UI__resize, &resize};
         features[3] = {LV2_UI__touch, &touch};
@@ -191,6 +197,43 @@ TEST_F(Lv2Ui, OpensAtTheHostsScaleAndFollowsItsValues) {
     module.descriptor->cleanup(ui);
 }
 
+// The scale the UI opens at: the host's ui:scaleFactor over GDK_SCALE over
+// the X server's Xft.dpi (jalv gives no scale factor), on an X server of the
+// test's own; the size told to the host and the window's agree.
+TEST_F(Lv2Ui, TheHostsScaleFactorWinsOverGdkScaleOverXftDpi) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    UiModule module(BRISOMEL_LV2_UI_MODULE);
+    ASSERT_NE(module.descriptor, nullptr);
+    for (const auto& c : brisomel_test::kScaleSourceCases) {
+        brisomel_test::ScaleSourceDesktop desktop(server, c);
+        ASSERT_TRUE(desktop.ok()) << c.what;
+        Display own;
+        ASSERT_TRUE(own.ok());
+        xcb_connection_t* xc = own.connection();
+        const xcb_window_t window = xcb_generate_id(xc);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xc)).data;
+        xcb_create_window(xc, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1300, 1300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(xc, window);
+        xcb_flush(xc);
+        host = Host{};
+        LV2UI_Widget widget = nullptr;
+        LV2UI_Handle ui = open(module, kBundle, static_cast<float>(c.hostScale), widget, window);
+        ASSERT_NE(ui, nullptr) << c.what;
+        const int size = static_cast<int>(std::lround(600 * c.expected));
+        EXPECT_EQ(host.width, size) << c.what;
+        EXPECT_EQ(host.height, size) << c.what;
+        int w = 0, h = 0;
+        ASSERT_TRUE(own.size(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(widget)), w, h));
+        EXPECT_EQ(w, size) << c.what;
+        EXPECT_EQ(h, size) << c.what;
+        module.descriptor->cleanup(ui);
+        xcb_destroy_window(xc, window);
+        xcb_flush(xc);
+    }
+}
+
 TEST_F(Lv2Ui, NeedsTheHostsWindow) {
     UiModule module(BRISOMEL_LV2_UI_MODULE);
     ASSERT_NE(module.descriptor, nullptr);
@@ -204,12 +247,15 @@ TEST_F(Lv2Ui, NeedsTheHostsWindow) {
               nullptr);
 }
 
-// Without its images the editor still opens, and still edits.
-TEST_F(Lv2Ui, OpensInABundleWithoutImages) {
+// A copy of the bundle elsewhere holds no image (the UI draws its knobs and
+// switches itself) and opens a complete editor: the knobs are shaded art of
+// many colours.
+TEST_F(Lv2Ui, ACopyOfTheBundleHoldsNoImagesAndDrawsItsKnobs) {
     usage::ScratchDir dir("brisomel-lv2-noimages");
     const fs::path copy = dir / "Brisomel.lv2";
     fs::copy(fs::path(kBundle), copy, fs::copy_options::recursive);
-    fs::remove_all(copy / "Contents" / "Resources");
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
     UiModule module((copy / "Contents" / "x86_64-linux" / "Brisomel_ui.so").string());
     ASSERT_NE(module.descriptor, nullptr);
     LV2UI_Widget widget = nullptr;
@@ -220,6 +266,10 @@ TEST_F(Lv2Ui, OpensInABundleWithoutImages) {
     usage::Picture picture;
     ASSERT_TRUE(x.snapshot(static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(widget)), picture));
     EXPECT_GT(usage::distinctColours(picture), 10u) << "the panels' texts and the response view";
+    std::set<uint32_t> knob;
+    for (int y = 52; y < 108; ++y)
+        for (int xx = 52; xx < 108; ++xx) knob.insert(picture.at(xx, y) & 0xFFFFFFu);
+    EXPECT_GT(knob.size(), 50u) << "the Rotate knob";
     module.descriptor->cleanup(ui);
 }
 

@@ -162,6 +162,59 @@ TEST(Scene, GivenSourceIsResampledAndUsedForEveryDirection) {
     }
 }
 
+// A source of several channels: a B-format file gives its W alone (mixing
+// W with X, Y and Z would sum directions into the sound), any other is mixed
+// to one, and the scene says which.  Each scene equals the one made from a
+// mono file of what it says it used.
+struct ManyChannels {
+    const char* name;
+    int channels;
+    const char* told;  // the line the scene prints
+};
+void PrintTo(const ManyChannels& c, std::ostream* os) { *os << c.name; }
+
+class SceneSourceChannels : public ::testing::TestWithParam<ManyChannels> {};
+
+TEST_P(SceneSourceChannels, AreUsedAsTheSceneSays) {
+    const ManyChannels& c = GetParam();
+    ScratchDir dir("brisomel-scene");
+    const size_t frames = 9600;
+    std::vector<float> many(frames * static_cast<size_t>(c.channels)), first(frames);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < frames; ++i) {
+        first[i] = 0.6f * static_cast<float>(std::sin(2 * 3.141592653589793 * 440.0 * double(i) / 48000.0));
+        for (int k = 0; k < c.channels; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            // Two channels carry the same sound (their mix is that sound); B-format's others carry noise.
+            many[i * static_cast<size_t>(c.channels) + static_cast<size_t>(k)] =
+                k == 0 || c.channels == 2 ? first[i] : static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        }
+    }
+    brisomel_test::writeSound((dir / "many.wav").string(), c.channels, 48000, many);
+    brisomel_test::writeSound((dir / "one.wav").string(), 1, 48000, first);
+    const Outcome a = scene(dir / "a.wav", "--ambience off --source " + quote(dir / "many.wav") + "@30");
+    const Outcome b = scene(dir / "b.wav", "--ambience off --source " + quote(dir / "one.wav") + "@30");
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    EXPECT_NE(a.output.find("scene: " + (dir / "many.wav").string() + c.told), std::string::npos) << a.output;
+    EXPECT_EQ(b.output.find("mixed to one"), std::string::npos) << b.output;
+    EXPECT_EQ(b.output.find("read as B-format"), std::string::npos) << b.output;
+    Sound x, y;
+    ASSERT_TRUE(readSound(dir / "a.wav", x));
+    ASSERT_TRUE(readSound(dir / "b.wav", y));
+    ASSERT_EQ(x.samples.size(), y.samples.size());
+    for (size_t i = 0; i < x.samples.size(); ++i) ASSERT_EQ(x.samples[i], y.samples[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneSourceChannels,
+    ::testing::Values(ManyChannels{"FirstOrderBFormat", 4,
+                                   " has 4 channels, read as B-format: its first channel, W (omnidirectional in "
+                                   "ambiX and FuMa alike), is the source; the other channels are left out\n"},
+                      ManyChannels{"SecondOrderBFormat", 9, " has 9 channels, read as B-format: its first channel, W"},
+                      ManyChannels{"Stereo", 2, " has 2 channels, mixed to one for the source\n"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST(Scene, RejectsWhatItCannotUse) {
     ScratchDir dir("brisomel-scene");
     EXPECT_NE(scene(dir / "a.wav", "--rate banana").status, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
+#include "ScaleSourceCases.h"
 #include "Vst3Plugin.h"
 
 // After gtest: X11 defines None and Bool as macros.
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -202,6 +204,37 @@ TEST(Vst3EditorInWindow, AtContentScaleTwoTheViewIsTwiceTheSize) {
     ASSERT_TRUE(waitFor([&] { return gestures(plugin->edits(), 0) == "b p1.0 e "; }, [&] { plugin->idleEditor(); }))
         << gestures(plugin->edits(), 0);
     plugin->closeEditor();
+}
+
+// The scale the view opens at: the host's content scale over GDK_SCALE over
+// the X server's Xft.dpi, on an X server of the test's own; the size the
+// view reports and its window agree.
+TEST(Vst3EditorInWindow, TheHostsContentScaleWinsOverGdkScaleOverXftDpi) {
+    brisomel_test::PrivateXServer server(1280, 1280);
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    for (const auto& c : brisomel_test::kScaleSourceCases) {
+        brisomel_test::ScaleSourceDesktop desktop(server, c);
+        ASSERT_TRUE(desktop.ok()) << c.what;
+        std::string error;
+        auto plugin = vst3host::Vst3Plugin::open(kBundle, error);
+        ASSERT_TRUE(plugin) << error;
+        plugin->setEditorScale(c.hostScale);  // 0: the host tells none
+        const int size = static_cast<int>(std::lround(600 * c.expected));
+        Screen screen;
+        ASSERT_TRUE(screen.display());
+        const Window parent = screen.makeWindow(size, size);
+        ASSERT_TRUE(plugin->openEditor(parent, error)) << error;
+        int width = 0, height = 0;
+        ASSERT_TRUE(plugin->editorSize(width, height));
+        EXPECT_EQ(width, size) << c.what;
+        EXPECT_EQ(height, size) << c.what;
+        const auto kids = screen.children(parent);
+        ASSERT_EQ(kids.size(), 1u) << c.what;
+        screen.size(kids[0], width, height);
+        EXPECT_EQ(width, size) << c.what;
+        EXPECT_EQ(height, size) << c.what;
+        plugin->closeEditor();
+    }
 }
 
 // Hosts probe for an editor by making a view and dropping it, and open and
