@@ -199,13 +199,14 @@ TEST(FormatsAgree, InTheEditor) {
 }
 
 // brisomel-host's normalised values (what `--set NAME=V` sends) through the
-// CLAP and VST 3 builds give the same setting, shown the same; a few worked
-// values state what that setting is.  The VST 2.4 build keeps its own
-// mapping (Rotate +180° at 0).
+// CLAP, VST 3 and LV2 builds give the same setting, shown the same where the
+// plug-in writes the text; a few worked values state what that setting is.
+// The VST 2.4 build keeps its own mapping (Rotate +180° at 0).
 TEST(FormatsAgree, ANormalisedValueMeansTheSameSettingInEveryFormat) {
     auto clap = openHosted(BRISOMEL_CLAP_MODULE);
     auto vst3 = openHosted(BRISOMEL_VST3_BUNDLE);
-    ASSERT_TRUE(clap && vst3);
+    auto lv2 = openHosted(std::string(BRISOMEL_LV2_DIR) + "/Brisomel.lv2");
+    ASSERT_TRUE(clap && vst3 && lv2);
     const double values[] = {0.0, 0.1, 0.16, 0.17, 0.25, 0.3, 0.49, 0.5, 0.51, 0.6, 0.75, 0.83, 0.84, 0.9, 1.0};
     for (std::size_t i = 0; i < rows().size(); ++i) {
         const auto index = static_cast<int32_t>(i);
@@ -215,8 +216,14 @@ TEST(FormatsAgree, ANormalisedValueMeansTheSameSettingInEveryFormat) {
             EXPECT_EQ(clap->parameterDisplay(index), vst3->parameterDisplay(index)) << rows()[i].name << " at " << v;
             // A continuous value reads back as sent (a VST 3 host keeps the
             // normalised value it sent to a list, where CLAP hands back its index).
+            // LV2 writes its own texts (a port's number and unit, a scale
+            // point's label): the port holds the same setting, a float.
+            ASSERT_TRUE(lv2->setParameter(index, v));
             if (rows()[i].choices.empty()) {
                 EXPECT_NEAR(clap->parameterValue(index), vst3->parameterValue(index), 1e-12) << rows()[i].name << " at " << v;
+                EXPECT_NEAR(lv2->parameterValue(index), clap->parameterValue(index), 1e-6) << rows()[i].name << " at " << v;
+            } else {
+                EXPECT_EQ(lv2->parameterDisplay(index), clap->parameterDisplay(index)) << rows()[i].name << " at " << v;
             }
         }
     }
