@@ -90,6 +90,10 @@ struct ParameterInfo {
     // null for a setting the engine keeps itself.
     double Decoder::*field;
     int Decoder::*choiceField;
+
+    // The host's bypass: CLAP and VST 3 flag it as the plug-in's bypass.
+    // (LV2's designation, lv2:enabled, counts the other way: 1 processes.)
+    bool bypass = false;
 };
 
 namespace rows {
@@ -163,7 +167,7 @@ inline constexpr ParameterInfo kParameterTable[kNumEngineParams] = {
 #ifdef BRISOMEL_TEST_EXTRA_PARAMETER
     {kTestExtra, "test_extra", "Test Extra", nullptr, "", nullptr, rows::C, 0, 10, 2.5,
      0.25f, 0, 10, nullptr, "%.2f", nullptr, 0, nullptr, 0,
-     "", nullptr, "units:coef", nullptr, nullptr},
+     "", nullptr, "units:coef", nullptr, nullptr, true},
 #endif
 };
 // clang-format on

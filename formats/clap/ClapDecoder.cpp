@@ -92,6 +92,7 @@ struct PluginCalls {
         out->id = static_cast<Id>(info.index);
         out->flags = kParamIsAutomatable;
         if (info.kind == ParameterKind::Choice) out->flags |= kParamIsStepped | kParamIsEnum;
+        if (info.bypass) out->flags |= kParamIsBypass;
         out->cookie = nullptr;
         copyName(out->name, sizeof out->name, info.name);
         copyName(out->module, sizeof out->module, "");

@@ -19,7 +19,8 @@ void describeParameter(int32_t index, vst3::ParameterInfo& out) {
     out.stepCount = choice ? info.choiceCount - 1 : 0;
     out.defaultNormalizedValue = linearFromSetting(index, info.defaultValue);
     out.unitId = 0;
-    out.flags = vst3::ParameterInfo::kCanAutomate | (choice ? vst3::ParameterInfo::kIsList : 0);
+    out.flags = vst3::ParameterInfo::kCanAutomate | (choice ? vst3::ParameterInfo::kIsList : 0) |
+                (info.bypass ? vst3::ParameterInfo::kIsBypass : 0);
 }
 
 double plainFromNormalised(int32_t index, double normalised) {

@@ -337,3 +337,25 @@ TEST(FormatsAgree, EveryTextShownReadsBackAsItselfInVst3) {
 }
 
 }  // namespace
+
+namespace {
+
+// LV2 plug-ins write no texts: a host shows a port's number with its unit
+// and a choice's scale point.  brisomel-host's own LV2 texts read back as
+// themselves too, for every parameter.
+TEST(FormatsAgree, EveryTextShownReadsBackAsItselfThroughBrisomelHostsLv2) {
+    auto lv2 = openHosted(std::string(BRISOMEL_LV2_DIR) + "/Brisomel.lv2");
+    ASSERT_TRUE(lv2);
+    for (std::size_t i = 0; i < rows().size(); ++i) {
+        const Row& row = rows()[i];
+        const auto index = static_cast<int32_t>(i);
+        for (double value : probes(row)) {
+            ASSERT_TRUE(lv2->setParameter(index, (value - row.minimum) / (row.maximum - row.minimum)));
+            const std::string shown = lv2->parameterDisplay(index);
+            ASSERT_TRUE(lv2->setParameterText(index, shown)) << row.name << ": '" << shown << "'";
+            EXPECT_EQ(lv2->parameterDisplay(index), shown) << row.name;
+        }
+    }
+}
+
+}  // namespace

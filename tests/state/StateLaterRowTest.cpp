@@ -1,6 +1,6 @@
 // A later build in miniature: the CLAP and VST 3 modules built with one
-// parameter row more (test_extra, 0 to 10, default 2.5; nothing else
-// changed), as a version that adds a parameter will be.  It loads every
+// parameter row more (test_extra, 0 to 10, default 2.5, marked as the host's
+// bypass; nothing else changed), as a version that adds a parameter will be.  It loads every
 // state the 1.0.0 builds saved with the new parameter at its default; what
 // it saves, today's build loads (the unknown key skipped); and what today's
 // build saves, it loads.
@@ -55,6 +55,25 @@ TEST_P(LaterRow, LoadsTheOldStatesWithTheNewParameterAtItsDefault) {
 INSTANTIATE_TEST_SUITE_P(Saved, LaterRow, ::testing::Combine(::testing::ValuesIn(kFixtures),
                                                              ::testing::Values(Format::Clap, Format::Vst3)),
                          fixtureCaseName);
+
+// The later row marked as the host's bypass is one: CLAP and VST 3 flag it,
+// and no row of today's build is.
+TEST(LaterRow, ARowMarkedAsTheBypassIsTheHostsBypass) {
+    std::string error;
+    auto later = claphost::ClapPlugin::load(modulePath(Format::Clap, true), error);
+    auto today = claphost::ClapPlugin::load(modulePath(Format::Clap, false), error);
+    ASSERT_TRUE(later && today) << error;
+    ASSERT_EQ(later->params().size(), 12u);
+    for (std::size_t i = 0; i < later->params().size(); ++i)
+        EXPECT_EQ((later->params()[i].flags & 0x10u) != 0, i == static_cast<std::size_t>(kExtra)) << i;
+    for (const claphost::ParamDesc& p : today->params()) EXPECT_EQ(p.flags & 0x10u, 0u) << p.name;
+    auto later3 = vst3host::Vst3Plugin::open(modulePath(Format::Vst3, true), error);
+    auto today3 = vst3host::Vst3Plugin::open(modulePath(Format::Vst3, false), error);
+    ASSERT_TRUE(later3 && today3) << error;
+    ASSERT_EQ(later3->parameterCount(), 12);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ((later3->parameter(i).flags & 0x10000) != 0, i == kExtra) << i;
+    for (int32_t i = 0; i < today3->parameterCount(); ++i) EXPECT_EQ(today3->parameter(i).flags & 0x10000, 0) << i;
+}
 
 // What today's build saves, the later one loads, its new parameter at its
 // default; and its own value of it survives its own round trip.
