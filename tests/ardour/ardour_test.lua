@@ -148,6 +148,14 @@ function T.measure (meter, seconds)
 	ARDOUR.LuaAPI.usleep (200000)
 	shm:atomic_set_int (0, 1)
 	ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+	-- Hold the sums and wait for the meter to say so, so that the frames
+	-- and the sums read below belong to the same blocks.
+	shm:atomic_set_int (0, 2)
+	for _ = 1, 500 do
+		if shm:atomic_get_int (0) == 3 then break end
+		ARDOUR.LuaAPI.usleep (10000)
+	end
+	if shm:atomic_get_int (0) ~= 3 then T.fail ("the meter did not hold its sums within 5 s") end
 	local frames = shm:atomic_get_int (1)
 	local sums = shm:to_float (16):array ()
 	local levels = {}

@@ -8,8 +8,11 @@ ardour {
 }
 
 -- Shared memory (4-byte cells): cell 0 is a request flag (a session script
--- sets 1 to restart the sums), cell 1 the frames summed, cells 16.. the sums
--- of squares per channel (as floats, summed per block in double).
+-- sets 1 to restart the sums, 2 to have them held; the meter answers a hold
+-- with 3 and adds nothing more until the next restart), cell 1 the frames
+-- summed, cells 16.. the sums of squares per channel (as floats, summed per
+-- block in double).  Reading only held sums keeps the frame count and the
+-- sums of one moment: read while running, a block can land in between.
 local CHANNELS = 4
 local HEADER = 16
 
@@ -30,14 +33,19 @@ function dsp_run (ins, outs, n_samples)
 		shm:atomic_set_int (1, 0)
 		shm:atomic_set_int (0, 0)
 	end
+	local state = shm:atomic_get_int (0)
+	if state == 2 then shm:atomic_set_int (0, 3) end
+	local summing = state == 0
 	for c = 1, CHANNELS do
 		if ins[c] ~= outs[c] then
 			ARDOUR.DSP.copy_vector (outs[c], ins[c], n_samples)
 		end
-		local a = outs[c]:array ()
-		local s = 0
-		for i = 1, n_samples do s = s + a[i] * a[i] end
-		sums[c] = sums[c] + s
+		if summing then
+			local a = outs[c]:array ()
+			local s = 0
+			for i = 1, n_samples do s = s + a[i] * a[i] end
+			sums[c] = sums[c] + s
+		end
 	end
-	shm:atomic_set_int (1, shm:atomic_get_int (1) + n_samples)
+	if summing then shm:atomic_set_int (1, shm:atomic_get_int (1) + n_samples) end
 end
