@@ -177,7 +177,7 @@ constexpr bool inOrder() {
     for (int32_t i = 0; i < kNumEngineParams; ++i) {
         const ParameterInfo& row = kParameterTable[i];
         if (row.index != i || !(row.minimum <= row.defaultValue && row.defaultValue <= row.maximum)) return false;
-        if ((row.kind == ParameterKind::Choice) != (row.choices != nullptr)) return false;
+        if ((row.kind == ParameterKind::Choice) != (row.choiceCount > 0)) return false;
         if (row.kind == ParameterKind::Choice && row.maximum != row.choiceCount - 1) return false;
         if (row.field && row.choiceField) return false;
     }
