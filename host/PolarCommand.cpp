@@ -4,7 +4,6 @@
 // with the responses taken from the core's chain on unit plane waves, framed
 // here with a title and a legend.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -177,10 +176,6 @@ int runPolar(int argc, char** argv) {
         },
         const_cast<int*>(&fd));
     cairo_surface_destroy(surface);
-    // Hand back cairo's and fontconfig's caches, so a leak checker sees only
-    // our own allocations.
-    cairo_debug_reset_static_data();
-    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "polar: cannot write %s: %s; it is left as it was\n", outPath.c_str(),
                      cairo_status_to_string(status));
