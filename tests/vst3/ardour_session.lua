@@ -4,6 +4,7 @@
 -- an ambiX file of a 1 kHz source at the left into the plug-in, added with no
 -- pin changes; a changed value is saved with the session.  PHASE=reload (a
 -- new process, as a user reopening the session): the value is still there.
+-- PHASE=reload-1.0.0: a session saved with version 1.0.0 opens with its settings.
 local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
 local session_dir = os.getenv ("SESSION_DIR")
 local wav = T.read_wav (os.getenv ("AMBIX_FILE"))
@@ -24,6 +25,32 @@ local function show (what, l)
 end
 
 T.start_engine ()
+
+if os.getenv ("PHASE") == "reload-1.0.0" then
+	-- A session Ardour saved with version 1.0.0 of the VST 3 build
+	-- (tests/vst3/fixtures/ardour-1.0.0): Width 30°, Rotate 90°, Tilt -20° and
+	-- Zoom Method Push set through Ardour's controls, the plug-in's state in
+	-- its first layout.  This build comes back with the same settings, and
+	-- the source at the left turned to the front sounds level.
+	load_session (session_dir, "brisomel")
+	local track = Session:route_by_name ("Ambi")
+	T.check (not track:isnil (), "the 1.0.0 session has the track")
+	local plugin = T.processor (track, "Brisomel Decoder")
+	T.check (plugin ~= nil, "the 1.0.0 session has the plug-in")
+	for _, p in ipairs ({ { 1, 30, "Width" }, { 3, 90, "Rotate" }, { 4, -20, "Tilt" }, { 7, 2, "Zoom Method" } }) do
+		local v = ARDOUR.LuaAPI.get_plugin_insert_param (plugin:to_insert (), p[1], false)
+		print (p[3] .. " in the 1.0.0 session: " .. tostring (v))
+		T.check (near (v, p[2]), p[3] .. " is as 1.0.0 saved it")
+	end
+	T.add_file_player (track, wav)
+	local streams = T.add_meter (track, 2)
+	local r = T.measure (streams, 1.0)
+	show ("streams of the 1.0.0 session", r)
+	T.check (not silent (r[1]) and math.abs (r[1] - r[2]) <= TOLERANCE, "Rotate 90° from the 1.0.0 session: left and right are level")
+	close_session ()
+	print ("DONE")
+	return
+end
 
 if os.getenv ("PHASE") == "reload" then
 	load_session (session_dir, "brisomel")
