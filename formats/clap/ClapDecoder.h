@@ -12,21 +12,15 @@
 #include "ClapSupport.h"
 #include "DecoderEngine.h"
 #include "Parameters.h"
+#include "StateCodec.h"
 
 namespace brisomel {
 namespace clapformat {
 
 class ClapEditorHost;
 
-// The descriptor, built from the parameter table's neighbours and the
-// project's version.
+// The descriptor, built from the plug-in's identity record.
 extern const clapabi::PluginDescriptor kDescriptor;
-
-// The saved settings: a tag, a version and one double per parameter, all
-// little-endian.
-constexpr uint8_t kStateMagic[4] = {'B', 'R', 'S', 'D'};
-constexpr uint32_t kStateVersion = 1;
-constexpr std::size_t kStateSize = 4 + 4 + 4 + 8 * kNumEngineParams;
 
 class ClapDecoder {
 public:
@@ -47,10 +41,11 @@ public:
     bool isActive() const { return active_.load(); }
     bool mainThread(const char* call) const;
 
-    // The state blob of the current settings, and the settings of a blob;
-    // false (nothing changed) for anything but a complete blob of ours.
-    std::vector<uint8_t> saveState() const;
-    bool loadState(const std::vector<uint8_t>& data);
+    // The settings as a state, and a state's settings (the state codec's
+    // rules); false, nothing changed, for a state the codec refuses.  A
+    // loaded state applies as a whole at a block boundary.
+    bool saveState(const clapabi::OutputStream* stream) const;
+    bool loadState(const clapabi::InputStream* stream);
 
 private:
     friend struct PluginCalls;
@@ -58,6 +53,7 @@ private:
     bool init();
     bool activate(double rate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate();
+    void stopProcessing();
     int32_t process(const clapabi::Process* process);
     void applyEvent(const clapabi::EventHeader* event);
     void applyInputEvents(const clapabi::InputEvents* in);

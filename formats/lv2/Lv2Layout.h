@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "Identity.h"
 #include "Parameters.h"
 
 namespace brisomel::lv2 {
 
-constexpr const char* kPluginUri = "urn:tessaly:brisomel";
-constexpr const char* kUiUri = "urn:tessaly:brisomel#ui";
+constexpr const char* kPluginUri = identity::kLv2Uri;
+constexpr const char* kUiUri = identity::kLv2UiUri;
 
 // Four audio inputs (in the order of the input convention), the stereo pair,
 // and one control input per engine setting in the table's order.  No latency

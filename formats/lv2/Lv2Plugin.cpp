@@ -54,9 +54,11 @@ private:
     static constexpr uint32_t kMaxPiece = 1u << 30;
 
     // A control whose bits differ from those last taken goes to the engine,
-    // through the table's reading of a value in real units: a continuous
-    // value as it is (out of range and NaN included), a choice at its nearest
-    // index, or not at all when it names no choice.
+    // by the newer formats' one rule for a value in real units: NaN changes
+    // nothing, anything else is held to the port's range (infinities and
+    // huge values included), and a choice takes its nearest index.  LV2 asks
+    // a plug-in to take any value of a port's type; none reaches the audio
+    // as NaN or infinity.
     void takeControls() {
         for (int32_t i = 0; i < kNumEngineParams; ++i) {
             if (!controls_[i]) continue;
@@ -65,7 +67,7 @@ private:
             if (seen_ && bits == seenBits_[i]) continue;
             seenBits_[i] = bits;
             double setting = 0.0;
-            if (settingFromPlain(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
+            if (settingFromReal(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
         }
         seen_ = true;
     }

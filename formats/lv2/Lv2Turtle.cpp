@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "Identity.h"
 #include "Lv2Layout.h"
-#include "Lv2Presets.h"
 #include "Parameters.h"
+#include "Presets.h"
 
 namespace {
 
@@ -58,15 +59,6 @@ std::string uri(const std::string& text) { return "<" + text + ">"; }
 
 std::string presetUri(const Preset& preset) { return std::string(kPluginUri) + "#preset-" + preset.slug; }
 
-// The LV2 unit of a continuous setting.  The zoom factor runs from -100 to
-// +100 per cent of a full zoom; the pattern is the omni share of the pair.
-const char* unitOf(const ParameterInfo& info) {
-    if (info.index == kZoom) return "units:pc";
-    if (std::string(info.unit) == "dB") return "units:db";
-    if (std::string(info.unit) == "\xC2\xB0") return "units:degree";
-    return "units:coef";
-}
-
 void audioPort(std::ostream& out, uint32_t index, const char* type, const char* symbol, const std::string& name,
                const char* extra) {
     out << "        a lv2:AudioPort , " << type << " ;\n"
@@ -89,7 +81,7 @@ void controlPort(std::ostream& out, const ParameterInfo& info) {
             out << "        lv2:scalePoint [ rdfs:label " << quoted(info.choices[c]) << " ; rdf:value " << c << " ]"
                 << " ;\n";
     } else {
-        out << "        units:unit " << unitOf(info) << " ;\n";
+        out << "        units:unit " << info.lv2Unit << " ;\n";
     }
 }
 
@@ -98,11 +90,11 @@ std::string pluginDescription(const std::string& uiBinary, int minor, int micro)
     out << kPrefixes;
     out << uri(kPluginUri) << "\n"
         << "    a lv2:Plugin , lv2:SpatialPlugin ;\n"
-        << "    doap:name \"Brisomel Decoder\" ;\n"
-        << "    doap:maintainer [ foaf:name \"Tessaly\" ] ;\n"
-        << "    rdfs:comment \"First-order B-format (ambiX or W X Y Z) to stereo: rotate, tilt and tumble the "
-           "sound field, zoom it, take a coincident XY or mid-side pair, and add rear and high feeds. A setting of "
-           "exactly 0 switches its stage off.\" ;\n"
+        << "    doap:name " << quoted(identity::kProductName) << " ;\n"
+        << "    doap:maintainer [ foaf:name " << quoted(identity::kVendor) << " ] ;\n"
+        << "    rdfs:comment " << quoted(std::string(identity::kSummary) + ", and rear and high feeds. A setting of "
+                                    "exactly 0 switches its stage off.")
+        << " ;\n"
         << "    lv2:minorVersion " << minor << " ;\n"
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
@@ -174,11 +166,14 @@ std::string presets() {
             << "    lv2:appliesTo " << uri(kPluginUri) << " ;\n"
             << "    rdfs:label " << quoted(preset.label) << " ;\n"
             << "    lv2:port ";
-        for (int32_t p = 0; p < kNumParams; ++p) {
-            out << (p ? " , " : "") << "[\n"
+        bool first = true;
+        for (int32_t p = 0; p < kNumEngineParams; ++p) {
+            if (!presetCovers(p)) continue;
+            out << (first ? "" : " , ") << "[\n"
                 << "        lv2:symbol " << quoted(parameterInfo(p).symbol) << " ;\n"
-                << "        pset:value " << decimal(preset.settings[p]) << "\n"
+                << "        pset:value " << decimal(presetValue(preset, p)) << "\n"
                 << "    ]";
+            first = false;
         }
         out << " .\n\n";
     }

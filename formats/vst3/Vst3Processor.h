@@ -58,22 +58,11 @@ private:
     ~Processor() = default;
     void applyChangesAndProcess(vst3::ProcessData& data, const float* const* inputs, float* left, float* right);
     void applyPoint(vst3::ParamID id, double normalised);
-    // A state that arrived while processing runs is applied by the audio
-    // thread at the start of its next block, all settings at once.
-    void storePendingState(const double* settings);
-    bool readPendingState(double* settings, uint32_t* sequence = nullptr) const;
-    void applyPendingState();
 
     std::atomic<uint32_t> references_{1};
     DecoderEngine engine_;
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
-
-    // The state handed over: a sequence count (odd while a writer is
-    // writing), the settings, and the count the audio thread last applied.
-    std::atomic<uint32_t> pendingSequence_{0};
-    std::atomic<double> pendingSettings_[kNumEngineParams] = {};
-    std::atomic<uint32_t> appliedSequence_{0};
 };
 
 }  // namespace brisomel::vst3format

@@ -166,3 +166,45 @@ TEST(Engine, NothingIsWrittenForNoFramesOrMissingChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole set of settings (a loaded state) waits until it is applied, and
+// then applies once, as a whole; until then the engine answers with the set
+// it is about to take, and the audio is still the old settings'.
+TEST(EngineStagedSettings, ASetAppliesOnceAndWhole) {
+    DecoderEngine engine(InputConvention::Ambix);
+    const Block in(256, 3);
+    std::vector<float> before(256), beforeR(256), left(256), right(256);
+    engine.process(in.pointers(), before.data(), beforeR.data(), 256);
+
+    StateSettings first = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1};
+    StateSettings second = {0, 80, 0.9, 100, -30, 20, -60, 1, 18, 9, 0};
+    EXPECT_FALSE(engine.hasStagedSettings());
+    engine.stageSettings(first);
+    engine.stageSettings(second);  // a later set replaces one still waiting
+    EXPECT_TRUE(engine.hasStagedSettings());
+    for (int32_t i = 0; i < kNumEngineParams; ++i) EXPECT_EQ(engine.setting(i), second[i]) << i;
+    engine.process(in.pointers(), left.data(), right.data(), 256);
+    EXPECT_EQ(left, before) << "a block without applying keeps the settings it had";
+
+    EXPECT_TRUE(engine.applyStagedSettings());
+    EXPECT_FALSE(engine.hasStagedSettings());
+    EXPECT_FALSE(engine.applyStagedSettings()) << "once";
+    for (int32_t i = 0; i < kNumEngineParams; ++i) EXPECT_EQ(engine.setting(i), second[i]) << i;
+    engine.process(in.pointers(), left.data(), right.data(), 256);
+    double decoderSettings[10];
+    std::copy(second, second + 10, decoderSettings);
+    Decoder reference = decoderWithSettings(decoderSettings);
+    for (int i = 0; i < 256; ++i) {
+        float l = 0, r = 0;
+        referenceFrame(reference, Convention::Ambix, in.pointers(), static_cast<std::size_t>(i), l, r);
+        ASSERT_EQ(bitsOf(left[static_cast<std::size_t>(i)]), bitsOf(l)) << "frame " << i;
+        ASSERT_EQ(bitsOf(right[static_cast<std::size_t>(i)]), bitsOf(r)) << "frame " << i;
+    }
+    // A setting set after the set applied is kept.
+    engine.setSetting(kRotate, 45);
+    EXPECT_EQ(engine.setting(kRotate), 45);
+}
+
+}  // namespace
