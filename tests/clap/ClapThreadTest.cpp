@@ -2,6 +2,7 @@
 // processes blocks with value events while the main thread loads states and
 // reads values and texts.  ThreadSanitizer builds run this (label threads).
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -103,7 +104,7 @@ TEST(ClapThreads, AStateLoadedWhileAudioRunsAppliesWholeAtABlockBoundary) {
 
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0}, mixed{0}, failures{0};
-    int heard[2] = {0, 0};
+    std::atomic<int> heard[2] = {{0}, {0}};
     std::thread audio([&] {
         std::vector<float> left(kBlock), right(kBlock);
         const float* inputs[4] = {in.channels[0].data(), in.channels[1].data(), in.channels[2].data(),
@@ -114,7 +115,7 @@ TEST(ClapThreads, AStateLoadedWhileAudioRunsAppliesWholeAtABlockBoundary) {
             bool matched = false;
             for (int k = 0; k < 2 && !matched; ++k) {
                 if (left == expected[k][0] && right == expected[k][1]) {
-                    ++heard[k];
+                    heard[k].fetch_add(1);
                     matched = true;
                 }
             }
@@ -122,15 +123,23 @@ TEST(ClapThreads, AStateLoadedWhileAudioRunsAppliesWholeAtABlockBoundary) {
             blocks.fetch_add(1);
         }
     });
-    for (int i = 0; blocks.load() < 3000 && i < 200000; ++i) {
+    // Loads go on until the audio thread has run its blocks and heard both
+    // states: on a busy machine it may get few turns while the loads run.
+    // The limit in time only ends a run that could never pass.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; (blocks.load() < 3000 || heard[0].load() == 0 || heard[1].load() == 0) &&
+                    std::chrono::steady_clock::now() < giveUp;
+         ++i) {
         if (!plugin->loadState(states[(i + 1) % 2])) failures.fetch_add(1);
+        // An odd stride, so that the audio thread is let in after either state.
+        if (i % 97 == 96) std::this_thread::yield();
     }
     done.store(true);
     audio.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mixed.load(), 0) << "blocks that are neither state, of " << blocks.load();
-    EXPECT_GT(heard[0], 0);
-    EXPECT_GT(heard[1], 0);
+    EXPECT_GT(heard[0].load(), 0);
+    EXPECT_GT(heard[1].load(), 0);
     EXPECT_EQ(plugin->threadViolations(), 0);
 }
 
