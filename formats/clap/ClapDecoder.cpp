@@ -297,6 +297,7 @@ bool ClapDecoder::activate(double rate, uint32_t minFrames, uint32_t maxFrames) 
     } catch (...) {
         return false;
     }
+    engine_.setSampleRate(rate);  // the bypass's fade
     active_.store(true);
     return true;
 }

@@ -108,9 +108,10 @@ const ExpectedParam kExpected[] = {
     {kRearFeed, "Rear Feed", 0, 24, 0, false},
     {kHighFeed, "High Feed", 0, 24, 0, false},
     {kInputConvention, "Input Convention", 0, 1, 0, true},
+    {kBypass, "Bypass", 0, 1, 0, true},
 };
 
-TEST(ClapModule, ElevenParametersInRealUnits) {
+TEST(ClapModule, TwelveParametersInRealUnits) {
     auto plugin = loadModule();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->params().size(), std::size(kExpected));
@@ -127,6 +128,7 @@ TEST(ClapModule, ElevenParametersInRealUnits) {
         EXPECT_EQ((p.flags & clapwire::kStepped) != 0, e.choice);
         EXPECT_EQ((p.flags & clapwire::kEnum) != 0, e.choice);
         EXPECT_FALSE(p.flags & (clapwire::kReadonly | clapwire::kHidden));
+        EXPECT_EQ((p.flags & clapwire::kIsBypass) != 0, e.id == kBypass) << "the one bypass";
         double v = -1;
         ASSERT_TRUE(plugin->value(static_cast<int32_t>(i), v));
         EXPECT_EQ(v, e.defaultValue);
