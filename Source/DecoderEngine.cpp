@@ -6,12 +6,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace brisomel {
 
 namespace {
 
 constexpr double kDefaultRate = 48000.0;
+
+// Subnormal samples as a zero of their sign, in one pass the compiler vectorises.
+void flushSubnormals(float* samples, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i) {
+        const float x = samples[i];
+        samples[i] = std::fabs(x) < std::numeric_limits<float>::min() ? x * 0.0f : x;  // the sign kept
+    }
+}
 
 int32_t fadeFramesAt(double rate) {
     if (!(rate > 0.0)) rate = kDefaultRate;
@@ -205,8 +214,17 @@ void DecoderEngine::process(const float* const* inputs, float* left, float* righ
         // All four inputs of a frame are read before either output is
         // written, so an output may be an input's buffer.
         runChain(channels, left, right, frames);
-        return;
+    } else {
+        processFaded(channels, left, right, frames, bypassed, jumps, ambix);
     }
+    if (flushSubnormals_.load(std::memory_order_relaxed)) {
+        flushSubnormals(left, frames);
+        flushSubnormals(right, frames);
+    }
+}
+
+void DecoderEngine::processFaded(const float* const* channels, float* left, float* right, int32_t frames,
+                                 bool bypassed, uint32_t jumps, bool ambix) {
     if (jumps != seenJumps_) {
         seenJumps_ = jumps;
         fadeLength_ = fadeFrames_.load(std::memory_order_relaxed);

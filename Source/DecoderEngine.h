@@ -52,6 +52,11 @@ public:
     // rate, and with a whole set of settings (a loaded state, whose other
     // settings change at once too).
     static constexpr double kBypassFadeSeconds = 0.01;
+
+    // The newer formats' outputs carry no subnormal sample (hosts and the
+    // plug-ins after this one slow down on them, and their validators refuse
+    // them): one is written as 0.  The VST 2.4 build keeps the chain's.
+    void setFlushSubnormals(bool flush) { flushSubnormals_.store(flush, std::memory_order_relaxed); }
     void setSampleRate(double rate);
     int32_t bypassFadeFrames() const { return fadeFrames_.load(std::memory_order_relaxed); }
 
@@ -78,6 +83,8 @@ private:
     static bool acceptsChoice(int32_t index, double value);
     void runChain(const float* const* channels, float* left, float* right, int32_t frames);
     void runNeutral(const float* const* channels, float* left, float* right, int32_t frames);
+    void processFaded(const float* const* channels, float* left, float* right, int32_t frames, bool bypassed,
+                      uint32_t jumps, bool ambix);
     void processBypassing(const float* const* channels, float* left, float* right, int32_t frames, bool bypassed);
     bool applyWaitingSettings();
     const Decoder& loadSettings();
@@ -108,6 +115,7 @@ private:
     // applied); the audio thread takes both at a block's start.
     std::atomic<int32_t> fadeFrames_;
     std::atomic<uint32_t> jumps_{1};
+    std::atomic<bool> flushSubnormals_{false};
     Decoder neutral_{};
     StereoChain neutralChain_;
     int32_t fadeLength_;

@@ -307,6 +307,7 @@ bool ClapDecoder::activate(double rate, uint32_t minFrames, uint32_t maxFrames) 
         return false;
     }
     engine_.setSampleRate(rate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
     describedConvention_.store(static_cast<int32_t>(engine_.inputConvention()));
     restartAsked_.store(false);
     active_.store(true);

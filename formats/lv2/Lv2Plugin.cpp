@@ -24,6 +24,7 @@ class Plugin {
 public:
     explicit Plugin(double rate) : engine_(static_cast<InputConvention>(parameterInfo(kInputConvention).defaultValue)) {
         engine_.setSampleRate(rate);  // the bypass's fade
+        engine_.setFlushSubnormals(true);
     }
 
     void connect(uint32_t port, void* data) {

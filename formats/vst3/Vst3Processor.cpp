@@ -168,6 +168,7 @@ vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
     if (setup.symbolicSampleSize != vst3::kSample32 || setup.maxSamplesPerBlock < 0 || !(setup.sampleRate > 0.0))
         return vst3::kResultFalse;
     engine_.setSampleRate(setup.sampleRate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
     return vst3::kResultOk;
 }
 
