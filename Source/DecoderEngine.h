@@ -1,7 +1,8 @@
 // The decoder as every plug-in format wraps it: the settings, which any
 // thread may write while the audio thread runs, the input convention, whole
-// sets of settings (a loaded state) that apply as one, and one processing
-// entry from four input channels to two output channels.
+// sets of settings (a loaded state) that apply as one, the bypass with its
+// crossfade, and one processing entry from four input channels to two
+// output channels.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,27 @@ public:
     void setInputConvention(InputConvention convention);
     InputConvention inputConvention() const;
 
+    // The bypass (the kBypass setting, 1 bypassed) gives the neutral decode:
+    // the decoder at every setting's default, the input convention kept, so
+    // that a recordist hears their settings against a plain XY cardioid pair
+    // at the same level (a host's own bypass would put W and one of the
+    // other components on the two outputs).  Switching either way crossfades
+    // over kBypassFadeSeconds with a raised cosine, both decodes running
+    // meanwhile; once the fade back is done the output is the decode's own,
+    // bit for bit.  The rate sets how many frames the fade takes: tell it
+    // while no block runs (48 kHz until told).  A bypass that no block has
+    // heard yet applies without a fade: at the first block, after a new
+    // rate, and with a whole set of settings (a loaded state, whose other
+    // settings change at once too).
+    static constexpr double kBypassFadeSeconds = 0.01;
+
+    // The newer formats' outputs carry no subnormal sample (hosts and the
+    // plug-ins after this one slow down on them, and their validators refuse
+    // them): one is written as 0.  The VST 2.4 build keeps the chain's.
+    void setFlushSubnormals(bool flush) { flushSubnormals_.store(flush, std::memory_order_relaxed); }
+    void setSampleRate(double rate);
+    int32_t bypassFadeFrames() const { return fadeFrames_.load(std::memory_order_relaxed); }
+
     // Any thread, never blocks.  A whole set of settings (every parameter,
     // by index: a loaded state) that applies as one.  It waits until
     // applyStagedSettings() takes it: the audio thread calls that before each
@@ -59,6 +81,11 @@ public:
 
 private:
     static bool acceptsChoice(int32_t index, double value);
+    void runChain(const float* const* channels, float* left, float* right, int32_t frames);
+    void runNeutral(const float* const* channels, float* left, float* right, int32_t frames);
+    void processFaded(const float* const* channels, float* left, float* right, int32_t frames, bool bypassed,
+                      uint32_t jumps, bool ambix);
+    void processBypassing(const float* const* channels, float* left, float* right, int32_t frames, bool bypassed);
     bool applyWaitingSettings();
     const Decoder& loadSettings();
     bool readStaged(StateSettings& settings, uint32_t& sequence) const;
@@ -81,6 +108,23 @@ private:
     // The audio thread's own.
     Decoder decoder_{};
     StereoChain chain_;
+
+    // The bypass: the neutral decode's chain, and how far the fade has gone
+    // (0 the decode, fadeLength_ the neutral decode).  Another thread sets
+    // the fade's length and counts the jumps (a new rate, a whole set
+    // applied); the audio thread takes both at a block's start.
+    std::atomic<int32_t> fadeFrames_;
+    std::atomic<uint32_t> jumps_{1};
+    std::atomic<bool> flushSubnormals_{false};
+    Decoder neutral_{};
+    StereoChain neutralChain_;
+    int32_t fadeLength_;
+    int32_t fadePosition_ = 0;
+    uint32_t seenJumps_ = 0;
+    // Both decodes of a piece of the fade, before they are mixed.
+    static constexpr int32_t kFadePiece = 256;
+    float pieceDecode_[2][kFadePiece];
+    float pieceNeutral_[2][kFadePiece];
 };
 
 // Inline: hosts call it for every parameter before every block, most often

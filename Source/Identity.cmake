@@ -6,6 +6,10 @@ set(BRISOMEL_PRODUCT_NAME "Brisomel Decoder")
 set(BRISOMEL_VENDOR "Tessaly")
 set(BRISOMEL_SUMMARY "First-order B-format (ambiX or FuMa) to stereo: rotate, tilt, tumble, zoom and a virtual XY or MS pair")
 set(BRISOMEL_VERSION_TEXT "${PROJECT_VERSION}")
+# Where users reach the project (as the Debian packages name it too).
+set(BRISOMEL_HOMEPAGE "https://tessaly.example/brisomel")
+set(BRISOMEL_CONTACT_EMAIL "brisomel@tessaly.example")
+set(BRISOMEL_LICENSE_URI "https://spdx.org/licenses/MIT")
 
 # VST 2.4: the bundle's name and identifier, the unique ID and the vendor version.
 set(BRISOMEL_VST2_BUNDLE_NAME "Brisomel")

@@ -36,6 +36,7 @@ enum ParameterIndex : int32_t {
     kHiVerb,
     kNumParams,                     // the ten the VST 2.4 build offers
     kInputConvention = kNumParams,  // offered by the newer formats only
+    kBypass,                        // the newer formats' bypass: the neutral decode, crossfaded
 #ifdef BRISOMEL_TEST_EXTRA_PARAMETER
     kTestExtra,  // a test build's extra row: a later parameter, for loading older states
 #endif
@@ -91,8 +92,9 @@ struct ParameterInfo {
     double Decoder::*field;
     int Decoder::*choiceField;
 
-    // The host's bypass: CLAP and VST 3 flag it as the plug-in's bypass.
-    // (LV2's designation, lv2:enabled, counts the other way: 1 processes.)
+    // The host's bypass: CLAP and VST 3 flag it as the plug-in's bypass, and
+    // LV2 offers it as its lv2:enabled port, which counts the other way (1
+    // processes, 0 bypasses).  At most one row is.
     bool bypass = false;
 };
 
@@ -111,6 +113,7 @@ inline constexpr const char* kDecibelWords[] = {"dB", nullptr};
 inline constexpr const char* kModeChoices[] = {"XY", "MS"};
 inline constexpr const char* kZoomMethodChoices[] = {"Dominance", "Press", "Push", "Focus"};
 inline constexpr const char* kConventionChoices[] = {"ambiX", "FuMa"};
+inline constexpr const char* kBypassChoices[] = {"Off", "On"};
 inline constexpr WordBand kPatternWords[] = {
     {0.125, "Fig-of-8", 0.0}, {0.375, "Hyper-Card.", 0.25}, {0.625, "Cardioid", 0.5},
     {0.875, "Sub-Card.", 0.75}, {kAnything, "Omni.", 1.0}};
@@ -164,10 +167,15 @@ inline constexpr ParameterInfo kParameterTable[kNumEngineParams] = {
     {kInputConvention, "input_convention", "Input Convention", nullptr, "", nullptr, rows::K, 0, 1, 0,
      0.0f, 0, 0, rows::kHalfOrLess, nullptr, nullptr, 0, rows::kConventionChoices, 2,
      "", nullptr, nullptr, nullptr, nullptr},
+    // Off decodes with the settings above; On gives the neutral decode (every
+    // decoding setting at its default, the input convention kept).
+    {kBypass, "bypass", "Bypass", nullptr, "", nullptr, rows::K, 0, 1, 0,
+     0.0f, 0, 0, rows::kHalfOrLess, nullptr, nullptr, 0, rows::kBypassChoices, 2,
+     "", nullptr, nullptr, nullptr, nullptr, true},
 #ifdef BRISOMEL_TEST_EXTRA_PARAMETER
     {kTestExtra, "test_extra", "Test Extra", nullptr, "", nullptr, rows::C, 0, 10, 2.5,
      0.25f, 0, 10, nullptr, "%.2f", nullptr, 0, nullptr, 0,
-     "", nullptr, "units:coef", nullptr, nullptr, true},
+     "", nullptr, "units:coef", nullptr, nullptr},
 #endif
 };
 // clang-format on
@@ -180,11 +188,21 @@ constexpr bool inOrder() {
         if ((row.kind == ParameterKind::Choice) != (row.choiceCount > 0)) return false;
         if (row.kind == ParameterKind::Choice && row.maximum != row.choiceCount - 1) return false;
         if (row.field && row.choiceField) return false;
+        // The bypass is a choice of two, off by default, that drives no field.
+        if (row.bypass && (row.kind != ParameterKind::Choice || row.choiceCount != 2 || row.defaultValue != 0 ||
+                           row.field || row.choiceField || i < kNumParams))
+            return false;
     }
     return true;
 }
+constexpr int32_t bypassRows() {
+    int32_t n = 0;
+    for (const ParameterInfo& row : kParameterTable) n += row.bypass ? 1 : 0;
+    return n;
+}
 }  // namespace rows
 static_assert(rows::inOrder(), "every row stands at its index, with its default in its range and its choices");
+static_assert(rows::bypassRows() == 1 && kParameterTable[kBypass].bypass, "one row is the host's bypass");
 
 namespace rows {
 constexpr uint64_t choiceRows() {

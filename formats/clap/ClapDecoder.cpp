@@ -81,7 +81,9 @@ struct PluginCalls {
         ClapDecoder* d = self(p);
         return d && id ? d->extension(id) : nullptr;
     }
-    static void onMainThread(const Plugin*) {}
+    static void onMainThread(const Plugin* p) {
+        if (ClapDecoder* d = self(p)) d->onMainThread();
+    }
 
     // clap.params
     static uint32_t paramCount(const Plugin*) { return static_cast<uint32_t>(kNumEngineParams); }
@@ -125,6 +127,7 @@ struct PluginCalls {
         if (!d) return;
         const double convention = d->engine_.setting(kInputConvention);
         d->applyInputEvents(in);
+        d->askRestartIfDescriptionStale();
         d->sendPending(out);
         // Inactive, this is the main thread: the host may hear of the input's
         // new ambisonic description.
@@ -155,10 +158,16 @@ struct PluginCalls {
         return (config->ordering == kAmbisonicOrderingAcn && config->normalization == kAmbisonicNormalizationSn3d) ||
                (config->ordering == kAmbisonicOrderingFuma && config->normalization == kAmbisonicNormalizationMaxN);
     }
+    // While active the description stays as it was at activation (the
+    // extension allows a change only while inactive), whatever the input
+    // convention does meanwhile; inactive, it is the convention's.
     static bool ambisonicConfig(const Plugin* p, bool isInput, uint32_t port, AmbisonicConfig* out) {
         ClapDecoder* d = self(p);
         if (!d || !out || !isInput || port != 0) return false;
-        if (d->engine_.inputConvention() == InputConvention::Ambix) {
+        const InputConvention described = d->active_.load()
+                                              ? static_cast<InputConvention>(d->describedConvention_.load())
+                                              : d->engine_.inputConvention();
+        if (described == InputConvention::Ambix) {
             out->ordering = kAmbisonicOrderingAcn;
             out->normalization = kAmbisonicNormalizationSn3d;
         } else {
@@ -297,6 +306,10 @@ bool ClapDecoder::activate(double rate, uint32_t minFrames, uint32_t maxFrames) 
     } catch (...) {
         return false;
     }
+    engine_.setSampleRate(rate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
+    describedConvention_.store(static_cast<int32_t>(engine_.inputConvention()));
+    restartAsked_.store(false);
     active_.store(true);
     return true;
 }
@@ -305,6 +318,27 @@ void ClapDecoder::deactivate() {
     // Some hosts deactivate without stopping first.
     stopProcessing();
     active_.store(false);
+    // A convention that changed while active is the new description: the
+    // host hears of it once the deactivation is over, on the main thread.
+    if (static_cast<int32_t>(engine_.inputConvention()) != describedConvention_.load() && hostRecord_ &&
+        hostRecord_->request_callback) {
+        tellDescription_.store(true);
+        hostRecord_->request_callback(hostRecord_);
+    }
+}
+
+void ClapDecoder::onMainThread() {
+    if (tellDescription_.exchange(false)) settingsChangedOnMain(true);
+}
+
+// The input convention can change while active (automation, the editor, a
+// state): the audio follows it at once, the description at the restart this
+// asks for (any thread: request_restart is thread-safe).
+void ClapDecoder::askRestartIfDescriptionStale() {
+    if (!active_.load(std::memory_order_relaxed)) return;
+    if (static_cast<int32_t>(engine_.inputConvention()) == describedConvention_.load(std::memory_order_relaxed)) return;
+    if (restartAsked_.exchange(true)) return;
+    if (hostRecord_ && hostRecord_->request_restart) hostRecord_->request_restart(hostRecord_);
 }
 
 void ClapDecoder::stopProcessing() {
@@ -384,6 +418,7 @@ int32_t ClapDecoder::process(const Process* process) {
             },
             run);
     }
+    if (eventCount > 0) askRestartIfDescriptionStale();
     if (haveOutput) {
         output->constant_mask = 0;
         for (uint32_t c = kOutputChannels; c < output->channel_count; ++c)
@@ -423,6 +458,7 @@ void ClapDecoder::editValue(int32_t index, double setting) {
     queue(PendingEvent{PendingEvent::Value, static_cast<Id>(index), engine_.setting(index)});
     if (services_.state) services_.state->mark_dirty(services_.host);
     if (conventionChanged) settingsChangedOnMain(true);
+    askRestartIfDescriptionStale();
 }
 
 void ClapDecoder::editEnd(int32_t index) {
@@ -430,8 +466,9 @@ void ClapDecoder::editEnd(int32_t index) {
 }
 
 void ClapDecoder::settingsChangedOnMain(bool conventionChanged) {
-    // The host may tell about a new ambisonic description only while the
-    // plug-in is inactive; while active, get_config answers the new one.
+    // The host may be told of a new ambisonic description only while the
+    // plug-in is inactive; while active, get_config keeps the one of the
+    // activation and a restart is asked for.
     if (conventionChanged && !active_.load() && services_.ambisonic) services_.ambisonic->changed(services_.host);
 }
 
@@ -456,6 +493,7 @@ bool ClapDecoder::loadState(const InputStream* stream) {
     if (!processing_.load()) engine_.applyStagedSettings();
     if (services_.params) services_.params->rescan(services_.host, kParamRescanValues | kParamRescanText);
     settingsChangedOnMain(conventionChanged);
+    askRestartIfDescriptionStale();
     return true;
 }
 

@@ -60,6 +60,8 @@ private:
     void sendPending(const clapabi::OutputEvents* out);
     void queue(const clapabi::PendingEvent& event);
     void settingsChangedOnMain(bool conventionChanged);
+    void askRestartIfDescriptionStale();
+    void onMainThread();
     const void* extension(const char* id) const;
 
     clapabi::Plugin plugin_;
@@ -69,6 +71,12 @@ private:
 
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
+    // The input convention the ambisonic description gives while active:
+    // the one at activation.  A different one since asks the host for a
+    // restart, once, and the description follows it at the next activation.
+    std::atomic<int32_t> describedConvention_{0};
+    std::atomic<bool> restartAsked_{false};
+    std::atomic<bool> tellDescription_{false};  // on the main thread once inactive
     std::vector<float> silence_;  // the input when the host gives none (a piece of it)
 
     // Editor events on their way to the host; a value that did not fit is

@@ -32,4 +32,27 @@ constexpr uint32_t controlPort(int32_t parameter) { return kFirstControl + stati
 constexpr bool isControlPort(uint32_t port) { return port >= kFirstControl && port < kNumPorts; }
 constexpr int32_t parameterOfPort(uint32_t port) { return static_cast<int32_t>(port - kFirstControl); }
 
+// The bypass row is LV2's lv2:enabled port ("enabled"), which counts the
+// other way: 1 processes, 0 bypasses.  Every other control port carries its
+// setting as it is.
+constexpr const char* kEnabledSymbol = "enabled";
+constexpr const char* kEnabledName = "Enabled";
+constexpr bool isEnabledPort(int32_t parameter) {
+    return parameter >= 0 && parameter < kNumEngineParams && kParameterTable[parameter].bypass;
+}
+inline const char* portSymbol(int32_t parameter) {
+    return isEnabledPort(parameter) ? kEnabledSymbol : parameterInfo(parameter).symbol;
+}
+constexpr double portFromSetting(int32_t parameter, double setting) {
+    return isEnabledPort(parameter) ? 1.0 - setting : setting;
+}
+// A port's value as the setting it selects, by the newer formats' rule for
+// a value in real units (NaN selects nothing: false).
+inline bool settingFromPort(int32_t parameter, double value, double& setting) {
+    double held = 0.0;
+    if (!settingFromReal(parameter, value, held)) return false;
+    setting = portFromSetting(parameter, held);
+    return true;
+}
+
 }  // namespace brisomel::lv2

@@ -22,7 +22,10 @@ uint32_t bitsOf(float value) {
 
 class Plugin {
 public:
-    Plugin() : engine_(static_cast<InputConvention>(parameterInfo(kInputConvention).defaultValue)) {}
+    explicit Plugin(double rate) : engine_(static_cast<InputConvention>(parameterInfo(kInputConvention).defaultValue)) {
+        engine_.setSampleRate(rate);  // the bypass's fade
+        engine_.setFlushSubnormals(true);
+    }
 
     void connect(uint32_t port, void* data) {
         if (port < kNumAudioInputs) inputs_[port] = static_cast<const float*>(data);
@@ -67,7 +70,7 @@ private:
             if (seen_ && bits == seenBits_[i]) continue;
             seenBits_[i] = bits;
             double setting = 0.0;
-            if (settingFromReal(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
+            if (settingFromPort(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
         }
         seen_ = true;
     }
@@ -81,8 +84,8 @@ private:
     bool seen_ = false;
 };
 
-LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
-    return new (std::nothrow) Plugin();
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+    return new (std::nothrow) Plugin(rate);
 }
 
 void connectPort(LV2_Handle instance, uint32_t port, void* data) { static_cast<Plugin*>(instance)->connect(port, data); }

@@ -77,7 +77,7 @@ public:
         float value = 0.0f;
         std::memcpy(&value, buffer, sizeof value);
         const int32_t index = parameterOfPort(port);
-        settingFromReal(index, static_cast<double>(value), settings_[index]);
+        settingFromPort(index, static_cast<double>(value), settings_[index]);
     }
 
     // The host's idle call: window events, then what the host changed.  A
@@ -95,8 +95,8 @@ public:
     // The port carries a float: the setting shown is the one the port holds.
     void edit(int32_t index, double setting) override {
         if (!isParameterIndex(index)) return;
-        const float value = static_cast<float>(setting);
-        settings_[index] = static_cast<double>(value);
+        const float value = static_cast<float>(portFromSetting(index, setting));
+        settings_[index] = portFromSetting(index, static_cast<double>(value));
         write_(controller_, controlPort(index), sizeof value, 0, &value);
     }
 

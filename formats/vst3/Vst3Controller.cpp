@@ -24,8 +24,15 @@ vst3::FUnknown* Controller::create() { return static_cast<vst3::IEditController*
 vst3::tresult Controller::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::offerInterface<vst3::IEditController>(iid, this, obj) ||
-        vst3::offerInterface<vst3::IPluginBase>(iid, this, obj) || vst3::offerInterface<vst3::FUnknown>(iid, this, obj))
+        vst3::offerInterface<vst3::IConnectionPoint>(iid, this, obj))
         return vst3::kResultOk;
+    // FUnknown and IPluginBase are the object's identity: IEditController's base.
+    if (vst3::sameTuid(iid, vst3::FUnknown::kIid) || vst3::sameTuid(iid, vst3::IPluginBase::kIid)) {
+        vst3::IEditController* identity = this;
+        identity->addRef();
+        *obj = identity;
+        return vst3::kResultOk;
+    }
     *obj = nullptr;
     return vst3::kNoInterface;
 }
@@ -39,6 +46,7 @@ uint32_t Controller::release() {
 }
 
 void Controller::releaseHost() {
+    connection_.drop();
     if (handler_) handler_->release();
     handler_ = nullptr;
     if (context_) context_->release();

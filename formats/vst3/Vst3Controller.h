@@ -11,7 +11,7 @@
 
 namespace brisomel::vst3format {
 
-class Controller final : public vst3::IEditController, public SettingsController {
+class Controller final : public vst3::IEditController, public vst3::IConnectionPoint, public SettingsController {
 public:
     Controller();
     static vst3::FUnknown* create();
@@ -41,6 +41,13 @@ public:
     vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
     vst3::IPlugView* createView(vst3::FIDString name) override;
 
+    // IConnectionPoint, as the processor's: connected, and no message needed.
+    vst3::tresult connect(vst3::IConnectionPoint* other) override { return connection_.connect(other); }
+    vst3::tresult disconnect(vst3::IConnectionPoint* other) override { return connection_.disconnect(other); }
+    vst3::tresult notify(vst3::IMessage* message) override {
+        return message ? vst3::kResultFalse : vst3::kInvalidArgument;
+    }
+
     // SettingsController, for the editor: a user's edits are stored and
     // told to the host's handler as normalised values; settings are read
     // from the controller's own values.
@@ -62,6 +69,7 @@ private:
     std::atomic<double> values_[kNumEngineParams];
     vst3::IComponentHandler* handler_ = nullptr;
     vst3::FUnknown* context_ = nullptr;
+    vst3::PeerConnection connection_;
 };
 
 }  // namespace brisomel::vst3format

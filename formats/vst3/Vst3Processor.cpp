@@ -37,7 +37,8 @@ vst3::tresult Processor::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::offerInterface<vst3::IComponent>(iid, this, obj) ||
         vst3::offerInterface<vst3::IAudioProcessor>(iid, this, obj) ||
-        vst3::offerInterface<vst3::IProcessContextRequirements>(iid, this, obj))
+        vst3::offerInterface<vst3::IProcessContextRequirements>(iid, this, obj) ||
+        vst3::offerInterface<vst3::IConnectionPoint>(iid, this, obj))
         return vst3::kResultOk;
     // FUnknown and IPluginBase are the object's identity: IComponent's base.
     if (vst3::sameTuid(iid, vst3::FUnknown::kIid) || vst3::sameTuid(iid, vst3::IPluginBase::kIid)) {
@@ -60,7 +61,10 @@ uint32_t Processor::release() {
 
 vst3::tresult Processor::initialize(vst3::FUnknown*) { return vst3::kResultOk; }
 
-vst3::tresult Processor::terminate() { return vst3::kResultOk; }
+vst3::tresult Processor::terminate() {
+    connection_.drop();  // a host that never disconnected
+    return vst3::kResultOk;
+}
 
 vst3::tresult Processor::getControllerClassId(char* cid) {
     if (!cid) return vst3::kInvalidArgument;
@@ -163,6 +167,8 @@ uint32_t Processor::getTailSamples() { return 0; }
 vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
     if (setup.symbolicSampleSize != vst3::kSample32 || setup.maxSamplesPerBlock < 0 || !(setup.sampleRate > 0.0))
         return vst3::kResultFalse;
+    engine_.setSampleRate(setup.sampleRate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
     return vst3::kResultOk;
 }
 

@@ -12,7 +12,7 @@ using namespace clap_test;
 
 namespace {
 
-const double kSet[kParamCount] = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1};
+const double kSet[kParamCount] = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1, 1};
 
 void setAll(claphost::ClapPlugin& plugin, const double* values) {
     for (uint32_t id = 0; id < kParamCount; ++id) plugin.queueValue(plugin.indexOf(id), values[id]);
@@ -124,7 +124,7 @@ TEST(ClapState, DamagedOrForeignStateIsRefusedAndChangesNothing) {
     // A valid blob of other settings, damaged in each way.
     auto source = loadModule();
     ASSERT_TRUE(source);
-    const double other[kParamCount] = {0, 80, 0.9, 100, -30, 20, -60, 1, 18, 9, 0};
+    const double other[kParamCount] = {0, 80, 0.9, 100, -30, 20, -60, 1, 18, 9, 0, 0};
     setAll(*source, other);
     std::vector<uint8_t> valid;
     ASSERT_TRUE(source->saveState(valid));

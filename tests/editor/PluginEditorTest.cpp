@@ -260,7 +260,8 @@ TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
     ASSERT_TRUE(t.editor.openOffscreen());
     const char* defaults[] = {"XY", "45.0°", "Cardioid", "0.0°", "0.0°", "0.0°", "0.0", "Dominance", "0.00 dB", "0.00 dB",
                               "ambiX"};
-    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) EXPECT_EQ(t.label(i), defaults[i]) << i;
+    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i)
+        EXPECT_EQ(t.label(i), i == brisomel::kBypass ? "<none>" : defaults[i]) << i << ": the bypass is the host's switch";
     t.controller.hostSets(brisomel::kRotate, -90);
     t.controller.hostSets(brisomel::kRearVerb, 6);
     t.editor.idle();
@@ -418,7 +419,10 @@ TEST(PluginEditor, FollowsTheHostWithoutEditsAndReadsValuesOnlyAtIdle) {
     const uint64_t reads = t.controller.valueReads;
     EXPECT_EQ(t.label(brisomel::kRotate), "0.0°");
     t.editor.idle();
-    EXPECT_EQ(t.controller.valueReads, reads + brisomel::kNumEngineParams);
+    uint64_t controls = 0;  // one read a control shown (the bypass has none: it is the host's switch)
+    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) controls += t.editor.panels().control(i) ? 1 : 0;
+    EXPECT_EQ(controls, static_cast<uint64_t>(brisomel::kNumEngineParams - 1));
+    EXPECT_EQ(t.controller.valueReads, reads + controls);
     EXPECT_EQ(t.label(brisomel::kRotate), "90.0°");
     EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
     auto* knob = dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate));

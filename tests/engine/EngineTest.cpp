@@ -208,3 +208,61 @@ TEST(EngineStagedSettings, ASetAppliesOnceAndWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bypass that no block has heard yet applies without a fade: set before
+// the first block, or with a whole set of settings (a loaded state) while
+// blocks run.  A switch heard while processing fades over bypassFadeFrames().
+TEST(EngineBypass, AppliesAtOnceWhenNoBlockHeardItAndFadesWhenOneDid) {
+    const int frames = 600;
+    Block in(frames, 11);
+    const double settings[kNumParams] = {1, 70, 0.2, 100, 10, -20, 30, 1, 3, 0};
+    Decoder decode = decoderWithSettings(settings);
+    Decoder neutral{};
+    {
+        const double defaults[kNumParams] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0};
+        neutral = decoderWithSettings(defaults);
+    }
+    auto expectBlock = [&](const std::vector<float>& left, Decoder& d, int from, const char* what) {
+        for (int i = from; i < frames; ++i) {
+            float l = 0, r = 0;
+            referenceFrame(d, Convention::Ambix, in.pointers(), static_cast<std::size_t>(i), l, r);
+            ASSERT_EQ(bitsOf(left[i]), bitsOf(l)) << what << ", frame " << i;
+        }
+    };
+    std::vector<float> left(frames), right(frames);
+
+    DecoderEngine before(InputConvention::Ambix);
+    for (int32_t i = 0; i < kNumParams; ++i) before.setSetting(i, settings[i]);
+    before.setSetting(kBypass, 1);
+    before.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, neutral, 0, "bypassed before the first block");
+
+    DecoderEngine loaded(InputConvention::Ambix);
+    for (int32_t i = 0; i < kNumParams; ++i) loaded.setSetting(i, settings[i]);
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, decode, 0, "not bypassed");
+    StateSettings state;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) state[i] = loaded.setting(i);
+    state[kBypass] = 1;
+    loaded.stageSettings(state);
+    ASSERT_TRUE(loaded.applyStagedSettings());
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, neutral, 0, "bypassed by a loaded state");
+
+    // Heard: the next block fades, and is the neutral decode once it has.
+    loaded.setSetting(kBypass, 0);
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    const int fade = loaded.bypassFadeFrames();
+    ASSERT_EQ(fade, 480) << "10 ms at 48 kHz until told a rate";
+    float l = 0, r = 0;
+    referenceFrame(decode, Convention::Ambix, in.pointers(), static_cast<std::size_t>(fade / 2), l, r);
+    EXPECT_NE(bitsOf(left[fade / 2]), bitsOf(l)) << "half-way through the fade";
+    expectBlock(left, decode, fade, "faded back");
+
+    loaded.setSampleRate(96000);
+    EXPECT_EQ(loaded.bypassFadeFrames(), 960);
+}
+
+}  // namespace

@@ -29,6 +29,9 @@ struct Row {
     const char* symbol;
     double minimum, maximum, defaultValue;
     std::vector<std::string> choices;  // empty for a continuous parameter
+    // The host's bypass: CLAP and VST 3 flag it; LV2 has it as the port
+    // "enabled" (lv2:enabled), which counts the other way (1 processes).
+    bool bypass = false;
 };
 
 const std::vector<Row>& rows() {
@@ -44,6 +47,7 @@ const std::vector<Row>& rows() {
         {"Rear Feed", "rear_feed", 0, 24, 0, {}},
         {"High Feed", "high_feed", 0, 24, 0, {}},
         {"Input Convention", "input_convention", 0, 1, 0, {"ambiX", "FuMa"}},
+        {"Bypass", "bypass", 0, 1, 0, {"Off", "On"}, true},
     };
     return list;
 }
@@ -82,6 +86,7 @@ TEST(FormatsAgree, InClap) {
         EXPECT_EQ(p.defaultValue, row.defaultValue) << row.name;
         const bool list = (p.flags & clapwire::kStepped) && (p.flags & clapwire::kEnum);
         EXPECT_EQ(list, !row.choices.empty()) << row.name;
+        EXPECT_EQ((p.flags & clapwire::kIsBypass) != 0, row.bypass) << row.name;
         for (std::size_t c = 0; c < row.choices.size(); ++c) {
             std::string text;
             ASSERT_TRUE(clap->valueText(static_cast<int32_t>(i), static_cast<double>(c), text));
@@ -107,6 +112,7 @@ TEST(FormatsAgree, InVst3) {
         EXPECT_EQ(vst3->plainFromNormalized(index, p.defaultNormalized), row.defaultValue) << row.name;
         const bool list = (p.flags & 0x8) != 0;  // kIsList
         EXPECT_EQ(list, !row.choices.empty()) << row.name;
+        EXPECT_EQ((p.flags & 0x10000) != 0, row.bypass) << row.name;  // kIsBypass
         EXPECT_EQ(p.stepCount, row.choices.empty() ? 0 : static_cast<int32_t>(row.choices.size()) - 1) << row.name;
         for (std::size_t c = 0; c < row.choices.size(); ++c) {
             bool ok = false;
@@ -128,7 +134,27 @@ TEST(FormatsAgree, InLv2) {
     ASSERT_NE(plugin, nullptr);
     LilvNode* enumeration = lilv_new_uri(world, LILV_NS_LV2 "enumeration");
     LilvNode* integer = lilv_new_uri(world, LILV_NS_LV2 "integer");
+    LilvNode* toggled = lilv_new_uri(world, LILV_NS_LV2 "toggled");
+    LilvNode* enabled = lilv_new_uri(world, LILV_NS_LV2 "enabled");
     for (const Row& row : rows()) {
+        if (row.bypass) {
+            // The designated port: a switch that is on (1) while processing.
+            LilvNode* input = lilv_new_uri(world, LILV_URI_INPUT_PORT);
+            const LilvPort* port = lilv_plugin_get_port_by_designation(plugin, input, enabled);
+            lilv_node_free(input);
+            ASSERT_NE(port, nullptr) << "no lv2:enabled port";
+            EXPECT_EQ(lv2String(lilv_port_get_symbol(plugin, port)), "enabled");
+            EXPECT_TRUE(lilv_port_has_property(plugin, port, toggled));
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range(plugin, port, &def, &min, &max);
+            EXPECT_EQ(lilv_node_as_float(min), 0.0f);
+            EXPECT_EQ(lilv_node_as_float(max), 1.0f);
+            EXPECT_EQ(lilv_node_as_float(def), 1.0f - static_cast<float>(row.defaultValue)) << "processing by default";
+            lilv_node_free(def);
+            lilv_node_free(min);
+            lilv_node_free(max);
+            continue;
+        }
         LilvNode* symbol = lilv_new_string(world, row.symbol);
         const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbol);
         lilv_node_free(symbol);
@@ -158,6 +184,8 @@ TEST(FormatsAgree, InLv2) {
         lilv_scale_points_free(points);
         EXPECT_EQ(words, row.choices) << row.name;
     }
+    lilv_node_free(enabled);
+    lilv_node_free(toggled);
     lilv_node_free(integer);
     lilv_node_free(enumeration);
     lilv_node_free(uri);
@@ -181,6 +209,10 @@ TEST(FormatsAgree, InTheEditor) {
     ASSERT_TRUE(editor.openOffscreen());
     for (std::size_t i = 0; i < rows().size(); ++i) {
         VSTGUI::CControl* control = editor.panels().control(static_cast<int32_t>(i));
+        if (rows()[i].bypass) {
+            EXPECT_EQ(control, nullptr) << "the bypass is the host's own switch";
+            continue;
+        }
         ASSERT_NE(control, nullptr) << rows()[i].name;
         const VSTGUI::CRect at = control->getViewSize();
         std::string caption;
@@ -219,7 +251,11 @@ TEST(FormatsAgree, ANormalisedValueMeansTheSameSettingInEveryFormat) {
             // LV2 writes its own texts (a port's number and unit, a scale
             // point's label): the port holds the same setting, a float.
             ASSERT_TRUE(lv2->setParameter(index, v));
-            if (rows()[i].choices.empty()) {
+            if (rows()[i].bypass) {
+                // LV2's switch takes v at the same step (1 from a half on);
+                // its 1 is "enabled", where CLAP's and VST 3's 1 is "bypassed".
+                EXPECT_EQ(lv2->parameterValue(index), clap->parameterValue(index)) << "bypass at " << v;
+            } else if (rows()[i].choices.empty()) {
                 EXPECT_NEAR(clap->parameterValue(index), vst3->parameterValue(index), 1e-12) << rows()[i].name << " at " << v;
                 EXPECT_NEAR(lv2->parameterValue(index), clap->parameterValue(index), 1e-6) << rows()[i].name << " at " << v;
             } else {

@@ -19,8 +19,10 @@ using statetest::keyedState;
 
 namespace {
 
-const double kSettings[kNumEngineParams] = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1};
-const double kDefaults[kNumEngineParams] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0, 0};
+const double kSettings[kNumEngineParams] = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1, 1};
+const double kDefaults[kNumEngineParams] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The eleven settings the first layout held (it had no bypass).
+constexpr std::size_t kFirstLayoutCount = 11;
 
 // Decodes `state`; true with the settings and how many bytes were read.
 bool decode(const std::vector<uint8_t>& state, StateSettings& settings, std::size_t* read = nullptr) {
@@ -65,7 +67,7 @@ TEST(StateCodec, UnknownKeysAreSkippedMissingOnesTakeTheirDefaultAndWhatFollowsI
     std::vector<statetest::Entry> later;  // a state from a later version, with settings this one lacks
     later.push_back({"stereo_spread", bytesOf(0.75)});
     for (std::size_t i = 0; i < all.size(); ++i) later.push_back({statetest::symbols()[i], bytesOf(all[i])});
-    later.push_back({"bypass", {1}});
+    later.push_back({"output_trim", {1}});
     later.push_back({"curve", {'s', 'o', 'f', 't'}});
     later.push_back({std::string(255, 'x'), std::vector<uint8_t>(255, 7)});
     std::vector<double> onlyTurns(kDefaults, kDefaults + kNumEngineParams);
@@ -77,11 +79,11 @@ TEST(StateCodec, UnknownKeysAreSkippedMissingOnesTakeTheirDefaultAndWhatFollowsI
         {"only the turns", keyedState({{"tumble", bytesOf(-30)}, {"rotate", bytesOf(90)}}), onlyTurns},
         {"nothing at all", keyedState(std::vector<statetest::Entry>{}), std::vector<double>(kDefaults, kDefaults + kNumEngineParams)},
         {"another order",
-         keyedState({{"input_convention", bytesOf(1)}, {"high_feed", bytesOf(3)}, {"rear_feed", bytesOf(6)},
+         keyedState({{"bypass", bytesOf(1)}, {"input_convention", bytesOf(1)}, {"high_feed", bytesOf(3)}, {"rear_feed", bytesOf(6)},
                      {"zoom_method", bytesOf(2)}, {"zoom", bytesOf(40)}, {"tumble", bytesOf(-5)}, {"tilt", bytesOf(12)},
                      {"rotate", bytesOf(-70)}, {"pattern", bytesOf(0.25)}, {"width", bytesOf(30)}, {"mode", bytesOf(1)}}),
          all},
-        {"another state after it", withTail(keyedState(all), keyedState(std::vector<double>(kDefaults, kDefaults + 11))), all},
+        {"another state after it", withTail(keyedState(all), keyedState(std::vector<double>(kDefaults, kDefaults + kNumEngineParams))), all},
         {"junk after it", withTail(keyedState(all), std::vector<uint8_t>(5000, 0xFF)), all},
     };
     for (const Rule& r : rules) {
@@ -109,13 +111,16 @@ std::vector<uint8_t> firstLayout(const char* tag, const std::vector<double>& val
 }
 
 TEST(StateCodec, ReadsTheFirstLayoutOfBothFormats) {
-    const std::vector<double> all(kSettings, kSettings + kNumEngineParams);
+    const std::vector<double> all(kSettings, kSettings + kFirstLayoutCount);
+    // What it loads as: those eleven, and the bypass (which it did not know) off.
+    std::vector<double> loads = all;
+    loads.push_back(kDefaults[kBypass]);
     for (const char* tag : {"BRSD", "BrsS"}) {
         const auto state = firstLayout(tag, all);
         StateSettings settings;
         std::size_t read = 0;
         ASSERT_TRUE(decode(withTail(state, {1, 2, 3}), settings, &read)) << tag;
-        EXPECT_EQ(asVector(settings), all) << tag;
+        EXPECT_EQ(asVector(settings), loads) << tag;
         EXPECT_EQ(read, 100u) << tag;
         // That layout always held eleven values; any other count is damage.
         for (uint32_t count : {10u, 12u, 0u})
@@ -127,6 +132,7 @@ TEST(StateCodec, ReadsTheFirstLayoutOfBothFormats) {
 
 TEST(StateCodec, DamageIsRefusedAndNothingIsDecoded) {
     const std::vector<double> all(kSettings, kSettings + kNumEngineParams);
+    const std::vector<double> eleven(kSettings, kSettings + kFirstLayoutCount);
     const auto good = keyedState(all);
     auto with = [&](const char* symbol, double v) {
         auto s = good;
@@ -134,12 +140,12 @@ TEST(StateCodec, DamageIsRefusedAndNothingIsDecoded) {
         return s;
     };
     auto firstWith = [&](int index, double v) {
-        auto values = all;
+        auto values = eleven;
         values[static_cast<std::size_t>(index)] = v;
         return firstLayout("BRSD", values);
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto first = firstLayout("BrsS", all);
+    const auto first = firstLayout("BrsS", eleven);
     const struct {
         const char* what;
         std::vector<uint8_t> state;
@@ -164,6 +170,7 @@ TEST(StateCodec, DamageIsRefusedAndNothingIsDecoded) {
         {"a mode between its choices", with("mode", 0.5)},
         {"a zoom method past its choices", with("zoom_method", 4)},
         {"a third input convention", with("input_convention", 2)},
+        {"a bypass half on", with("bypass", 0.5)},
         {"the first layout with NaN", firstWith(kZoom, nan)},
         {"the first layout with a turn out of range", firstWith(kRotate, -181)},
         {"the first layout cut short", {first.begin(), first.end() - 8}},

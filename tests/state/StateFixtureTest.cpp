@@ -28,6 +28,10 @@ TEST_P(Fixtures, LoadBitForBitAndSoundAsTheySay) {
     ASSERT_TRUE(plugin->load(state)) << fixture.file;
     const std::vector<double> want(fixture.settings, fixture.settings + 11);
     expectSettings(*plugin, want, fixture.file);
+    // 1.0.0 had no bypass: its states load not bypassed, and sound as the decode.
+    double bypass = -1;
+    ASSERT_TRUE(settingOf(*plugin, "bypass", bypass));
+    EXPECT_EQ(bypass, 0.0);
     expectChainSound(*plugin, want, fixture.file);
 }
 

@@ -1,6 +1,6 @@
 // A later build in miniature: the CLAP and VST 3 modules built with one
-// parameter row more (test_extra, 0 to 10, default 2.5, marked as the host's
-// bypass; nothing else changed), as a version that adds a parameter will be.  It loads every
+// parameter row more (test_extra, 0 to 10, default 2.5; nothing else
+// changed), as a version that adds a parameter will be.  It loads every
 // state the 1.0.0 builds saved with the new parameter at its default; what
 // it saves, today's build loads (the unknown key skipped); and what today's
 // build saves, it loads.
@@ -18,7 +18,8 @@ namespace {
 using namespace statefixtures;
 
 constexpr int32_t kRotate = 3;
-constexpr int32_t kExtra = 11;  // the later row's index
+constexpr int32_t kBypass = 11;
+constexpr int32_t kExtra = 12;  // the later row's index
 constexpr double kExtraDefault = 2.5;
 
 class LaterRow : public ::testing::TestWithParam<std::tuple<Fixture, Format>> {};
@@ -30,6 +31,9 @@ TEST_P(LaterRow, LoadsTheOldStatesWithTheNewParameterAtItsDefault) {
     ASSERT_TRUE(later->load(readFixture(fixture.file))) << fixture.file;
     const std::vector<double> want(fixture.settings, fixture.settings + 11);
     expectSettings(*later, want, fixture.file);
+    double bypass = -1;
+    ASSERT_TRUE(settingOf(*later, "bypass", bypass));
+    EXPECT_EQ(bypass, 0.0) << "a state from before the bypass loads not bypassed";
     double extra = -1;
     ASSERT_TRUE(settingOf(*later, "test_extra", extra)) << "the later build saves its new parameter";
     EXPECT_EQ(extra, kExtraDefault);
@@ -41,7 +45,7 @@ TEST_P(LaterRow, LoadsTheOldStatesWithTheNewParameterAtItsDefault) {
     ASSERT_TRUE(settingOf(*later, "test_extra", extra));
     EXPECT_EQ(extra, 7.0);
     const std::vector<uint8_t> saved = later->save();
-    EXPECT_EQ(statetest::entriesOf(saved).size(), 12u);
+    EXPECT_EQ(statetest::entriesOf(saved).size(), 13u);
     for (Format today : {Format::Clap, Format::Vst3}) {
         auto plugin = openFormat(today, modulePath(today, false));
         ASSERT_TRUE(plugin);
@@ -56,23 +60,23 @@ INSTANTIATE_TEST_SUITE_P(Saved, LaterRow, ::testing::Combine(::testing::ValuesIn
                                                              ::testing::Values(Format::Clap, Format::Vst3)),
                          fixtureCaseName);
 
-// The later row marked as the host's bypass is one: CLAP and VST 3 flag it,
-// and no row of today's build is.
-TEST(LaterRow, ARowMarkedAsTheBypassIsTheHostsBypass) {
+// The row marked as the host's bypass is the one CLAP and VST 3 flag, in
+// today's build and in the later one (whose new row is no bypass): a row
+// added later keeps the flags its row gives it, and the bypass stays where it is.
+TEST(LaterRow, TheRowMarkedAsTheBypassIsTheHostsBypass) {
     std::string error;
-    auto later = claphost::ClapPlugin::load(modulePath(Format::Clap, true), error);
-    auto today = claphost::ClapPlugin::load(modulePath(Format::Clap, false), error);
-    ASSERT_TRUE(later && today) << error;
-    ASSERT_EQ(later->params().size(), 12u);
-    for (std::size_t i = 0; i < later->params().size(); ++i)
-        EXPECT_EQ((later->params()[i].flags & 0x10u) != 0, i == static_cast<std::size_t>(kExtra)) << i;
-    for (const claphost::ParamDesc& p : today->params()) EXPECT_EQ(p.flags & 0x10u, 0u) << p.name;
-    auto later3 = vst3host::Vst3Plugin::open(modulePath(Format::Vst3, true), error);
-    auto today3 = vst3host::Vst3Plugin::open(modulePath(Format::Vst3, false), error);
-    ASSERT_TRUE(later3 && today3) << error;
-    ASSERT_EQ(later3->parameterCount(), 12);
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ((later3->parameter(i).flags & 0x10000) != 0, i == kExtra) << i;
-    for (int32_t i = 0; i < today3->parameterCount(); ++i) EXPECT_EQ(today3->parameter(i).flags & 0x10000, 0) << i;
+    for (bool isLater : {false, true}) {
+        const int32_t count = isLater ? 13 : 12;
+        auto clap = claphost::ClapPlugin::load(modulePath(Format::Clap, isLater), error);
+        ASSERT_TRUE(clap) << error;
+        ASSERT_EQ(clap->params().size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < clap->params().size(); ++i)
+            EXPECT_EQ((clap->params()[i].flags & 0x10u) != 0, i == static_cast<std::size_t>(kBypass)) << i;
+        auto vst3 = vst3host::Vst3Plugin::open(modulePath(Format::Vst3, isLater), error);
+        ASSERT_TRUE(vst3) << error;
+        ASSERT_EQ(vst3->parameterCount(), count);
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ((vst3->parameter(i).flags & 0x10000) != 0, i == kBypass) << i;
+    }
 }
 
 // What today's build saves, the later one loads, its new parameter at its

@@ -19,7 +19,7 @@ namespace statetest {
 inline const std::vector<std::string>& symbols() {
     static const std::vector<std::string> list = {"mode",     "width",     "pattern",     "rotate",
                                                   "tilt",     "tumble",    "zoom",        "zoom_method",
-                                                  "rear_feed", "high_feed", "input_convention"};
+                                                  "rear_feed", "high_feed", "input_convention", "bypass"};
     return list;
 }
 

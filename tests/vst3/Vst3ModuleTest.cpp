@@ -140,11 +140,12 @@ TEST(Vst3Module, ParametersComeFromTheTable) {
         {"Rear Feed", "", 0, 0.0, false},
         {"High Feed", "", 0, 0.0, false},
         {"Input Convention", "", 1, 0.0, true},
+        {"Bypass", "", 1, 0.0, true},
     };
     auto plugin = openPlugin();
     ASSERT_TRUE(plugin);
-    ASSERT_EQ(plugin->parameterCount(), 11);
-    for (int32_t i = 0; i < 11; ++i) {
+    ASSERT_EQ(plugin->parameterCount(), 12);
+    for (int32_t i = 0; i < 12; ++i) {
         const auto p = plugin->parameter(i);
         EXPECT_EQ(p.id, static_cast<uint32_t>(i));
         EXPECT_EQ(p.title, rows[i].title);
@@ -153,6 +154,7 @@ TEST(Vst3Module, ParametersComeFromTheTable) {
         EXPECT_EQ(p.defaultNormalized, rows[i].defaultNormalized) << rows[i].title;
         EXPECT_EQ((p.flags & 0x8) != 0, rows[i].list) << rows[i].title;
         EXPECT_EQ(p.flags & 0x1, 0x1) << rows[i].title << " automatable";
+        EXPECT_EQ((p.flags & 0x10000) != 0, i == 11) << rows[i].title << ": the one bypass (kIsBypass)";
         EXPECT_EQ(plugin->parameterValue(i), rows[i].defaultNormalized) << rows[i].title;
     }
 }
@@ -198,6 +200,7 @@ TEST(Vst3Module, TextFromValue) {
         {7, 1.0 / 3.0, "Press"}, {7, 1.0, "Focus"},
         {8, 0.25, "6.00 dB"},
         {10, 0.0, "ambiX"}, {10, 1.0, "FuMa"},
+        {11, 0.0, "Off"}, {11, 1.0, "On"},
     };
     auto plugin = openPlugin();
     ASSERT_TRUE(plugin);
@@ -207,7 +210,7 @@ TEST(Vst3Module, TextFromValue) {
         EXPECT_TRUE(ok);
     }
     bool ok = true;
-    plugin->parameterText(11, 0.5, ok);
+    plugin->parameterText(12, 0.5, ok);
     EXPECT_FALSE(ok) << "no such parameter";
 }
 
@@ -358,8 +361,8 @@ std::vector<double> controllerValues(Vst3Plugin& plugin) {
 
 // Moves every setting off its default, through the processor and the controller.
 void changeEverything(Vst3Plugin& plugin) {
-    const char* texts[] = {"MS", "30", "0.25", "90", "45", "-22.5", "50", "Push", "6", "3", "FuMa"};
-    for (int32_t i = 0; i < 11; ++i) ASSERT_TRUE(plugin.setParameterText(i, texts[i])) << i;
+    const char* texts[] = {"MS", "30", "0.25", "90", "45", "-22.5", "50", "Push", "6", "3", "FuMa", "On"};
+    for (int32_t i = 0; i < 12; ++i) ASSERT_TRUE(plugin.setParameterText(i, texts[i])) << i;
     std::string error;
     ASSERT_TRUE(plugin.start(48000, 32, error)) << error;
     std::vector<float> z(32, 0.0f), l(32), r(32);
@@ -374,9 +377,9 @@ TEST(Vst3Module, StateRoundTripGivesTheSameSettingsAndAudio) {
     ASSERT_TRUE(a);
     changeEverything(*a);
     const auto data = stateOf(*a);
-    // The 12-byte header, and for each of the eleven settings its symbol
-    // (81 bytes in all), two lengths and a double.
-    EXPECT_EQ(data.size(), 12u + 81u + 11u * (2u + 8u));
+    // The 12-byte header, and for each of the twelve settings its symbol
+    // (87 bytes in all), two lengths and a double.
+    EXPECT_EQ(data.size(), 12u + 87u + 12u * (2u + 8u));
     for (int32_t chunk : {0, 1, 5}) {
         auto b = openPlugin();
         ASSERT_TRUE(b);
@@ -410,7 +413,7 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     ASSERT_TRUE(source);
     changeEverything(*source);
     const auto good = stateOf(*source);
-    ASSERT_EQ(good.size(), 203u);
+    ASSERT_EQ(good.size(), 219u);
 
     struct Case {
         const char* what;
@@ -497,7 +500,7 @@ TEST(Vst3Module, ADamagedStateIsTakenWholeOrNotAtAll) {
     ASSERT_TRUE(source);
     changeEverything(*source);
     const auto good = stateOf(*source);
-    const double defaults[] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0, 0};
+    const double defaults[] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::mt19937 random(99);
     int taken = 0, refused = 0;
     auto plugin = openPlugin();

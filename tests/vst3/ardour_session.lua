@@ -16,7 +16,7 @@ local LEAD_DEFAULT = 15.31
 local LEAD_WIDTH_30 = 9.54
 local TOLERANCE = 0.05
 local NAMES = { "Mode", "Width", "Pattern", "Rotate", "Tilt", "Tumble", "Zoom", "Zoom Method",
-                "Rear Feed", "High Feed", "Input Convention" }
+                "Rear Feed", "High Feed", "Input Convention", "Bypass" }
 
 local function near (a, b) return math.abs (a - b) <= TOLERANCE end
 local function silent (level) return level == -math.huge end
