@@ -2,6 +2,7 @@
 // processing through the decoder chain and speaker-arrangement negotiation.
 #include "Brisomel.h"
 #include "EditorFactory.h"
+#include "Identity.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,8 @@ Brisomel::Brisomel(audioMasterCallback hostCallback)
     if (allocateArrangement(&inputArrangement, kChannels)) inputArrangement->type = kArrangementType;
     if (allocateArrangement(&outputArrangement, kChannels)) outputArrangement->type = kArrangementType;
 
-    setUniqueID(vst2::fourCharCode('Z', 'x', 'q', 't'));
+    using brisomel::identity::kVst2UniqueId;
+    setUniqueID(vst2::fourCharCode(kVst2UniqueId[0], kVst2UniqueId[1], kVst2UniqueId[2], kVst2UniqueId[3]));
 
     setEditor(createEditor(this));
 
@@ -156,22 +158,22 @@ bool Brisomel::getSpeakerArrangement(VstSpeakerArrangement** inputRecord, VstSpe
 
 bool Brisomel::getEffectName(char* name) {
     if (!name) return false;
-    std::strcpy(name, "Brisomel Decoder");
+    std::strcpy(name, brisomel::identity::kProductName);
     return true;
 }
 
 bool Brisomel::getVendorString(char* text) {
     if (!text) return false;
-    std::strcpy(text, "Tessaly");
+    std::strcpy(text, brisomel::identity::kVendor);
     return true;
 }
 
 bool Brisomel::getProductString(char* text) {
     if (!text) return false;
-    std::strcpy(text, "Brisomel Decoder");
+    std::strcpy(text, brisomel::identity::kProductName);
     return true;
 }
 
-int32_t Brisomel::getVendorVersion() { return 1000; }
+int32_t Brisomel::getVendorVersion() { return brisomel::identity::kVst2VendorVersion; }
 
 int32_t Brisomel::getPlugCategory() { return vst2::kCategoryEffect; }

@@ -1,5 +1,7 @@
-// What the editor needs of whoever hosts it: a VST 2.4 effect, an LV2 UI, a
-// CLAP GUI or a VST 3 view.  The editor knows nothing else of its format.
+// What the editor's panels need of whoever drives them: the VST 2.4 effect
+// (MyEditor), or the newer formats' editor, which turns these calls into
+// settings in real units for its format (PluginEditor, SettingsController).
+// The panels know nothing else of their format.
 //
 // Values are the controls' normalised values, 0..1, for every parameter
 // (a choice of N: index / (N - 1)).  Every call comes on the UI thread.

@@ -42,8 +42,27 @@ const CColor EditorPanels::kValueBackColor(94, 102, 106, 255);
 const CColor EditorPanels::kCaptionColor(82, 116, 193, 255);
 const CColor EditorPanels::kClearColor(0, 0, 0, 0);
 
-EditorPanels::EditorPanels(EditController& controller)
-    : controller_(controller), controls_{}, valueLabels_{}, shown_{}, hasShown_{}, displayText_{} {}
+EditorPanels::EditorPanels(EditController& controller, Captions captions)
+    : controller_(controller), captions_(captions), controls_{}, valueLabels_{}, shown_{}, hasShown_{},
+      displayText_{} {}
+
+// The table's names are longer than the VST 2.4 editor's ("Zoom Method"
+// against "Zoom Type"): their captions reach a little past the control on
+// both sides, centred over it, where the VST 2.4 captions keep their width.
+CRect EditorPanels::captionBox() const {
+    CRect box = captionRect_;
+    if (captions_ == Captions::Table) {
+        box.left -= kWideCaptionMargin;
+        box.right += kWideCaptionMargin;
+    }
+    return box;
+}
+
+const char* EditorPanels::caption(int32_t index) const {
+    const ParameterInfo& row = parameterInfo(index);
+    const char* text = captions_ == Captions::Vst2 ? row.vst2Caption : row.name;
+    return text ? text : "";
+}
 
 void EditorPanels::clear() {
     for (int32_t i = 0; i < kMaxControls; ++i) {
@@ -110,8 +129,8 @@ void EditorPanels::transformsDisplay(int32_t x, int32_t y, int32_t spacing, CFra
 
     captionRect_ = CRect(0, 0, W, kLabelHeight);
     captionRect_.offset(x, y + kCaptionOffset);
-    for (const char* caption : {"Rotate", "Tilt", "Tumble"}) {
-        addCaption(frame, captionRect_, caption, kNormalFontSmall);
+    for (int32_t index : {kRotate, kTilt, kTumble}) {
+        addCaption(frame, captionBox(), caption(index), kNormalFontSmall);
         captionRect_.offset(W + spacing, 0);
     }
 
@@ -144,9 +163,9 @@ void EditorPanels::zoomDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* fr
 
     captionRect_ = CRect(0, 0, W, kLabelHeight);
     captionRect_.offset(x, y + kCaptionOffset);
-    addCaption(frame, captionRect_, "Zoom Type", kNormalFontSmall);
+    addCaption(frame, captionBox(), caption(kZoomMethod), kNormalFontSmall);
     captionRect_.offset(M4 + spacing, 0);
-    addCaption(frame, captionRect_, "Zoom", kNormalFontSmall);
+    addCaption(frame, captionBox(), caption(kZoom), kNormalFontSmall);
 
     captionRect_ = CRect(0, 0, 2 * W + spacing, kTitleHeight);
     captionRect_.offset(x, y + kCaptionOffset - kTitleHeight);
@@ -185,9 +204,9 @@ void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* 
     const double steps[] = {W + spacing, W + spacing, W + 4 * spacing, W + spacing, 0};
     captionRect_ = CRect(0, 0, W, kLabelHeight);
     captionRect_.offset(x, y + kCaptionOffset);
-    const char* const captions[] = {"Mode", "Width", "Pattern", "RearVerb", "HiVerb"};
+    const int32_t order[] = {kMode, kWidth, kPattern, kRearVerb, kHiVerb};
     for (int32_t i = 0; i < 5; ++i) {
-        addCaption(frame, captionRect_, captions[i], kNormalFontSmall);
+        addCaption(frame, captionBox(), caption(order[i]), kNormalFontSmall);
         captionRect_.offset(steps[i], 0);
     }
 
@@ -197,9 +216,8 @@ void EditorPanels::stereoDisplay(int32_t x, int32_t y, int32_t spacing, CFrame* 
 
     valueRect_ = CRect(0, 0, W, kLabelHeight);
     valueRect_.offset(x, y + H / 110 + kValueOffset);
-    const int32_t labels[] = {kMode, kWidth, kPattern, kRearVerb, kHiVerb};
     for (int32_t i = 0; i < 5; ++i) {
-        addValueLabel(frame, valueRect_, labels[i]);
+        addValueLabel(frame, valueRect_, order[i]);
         valueRect_.offset(steps[i], 0);
     }
 }

@@ -50,7 +50,14 @@ public:
     static constexpr int32_t kMaxControls = kNumEngineParams;
     static constexpr int32_t kKnobFrames = 101;
 
-    explicit EditorPanels(EditController& controller);
+    // Which names the captions carry: the VST 2.4 editor's own ("RearVerb",
+    // "Zoom Type"), or the names every newer format gives its parameters
+    // ("Rear Feed", "Zoom Method").
+    enum class Captions { Vst2, Table };
+
+    explicit EditorPanels(EditController& controller, Captions captions = Captions::Vst2);
+    // The caption of a parameter's control in these panels.
+    const char* caption(int32_t index) const;
 
     // Builds the three panels into the frame at their places (Transforms at
     // (50, 50), Zooming to its right, Stereo at (50, 505)).
@@ -97,10 +104,13 @@ public:
 
 private:
     static bool inRange(int32_t index) { return index >= 0 && index < kMaxControls; }
+    static constexpr double kWideCaptionMargin = 12;
+    VSTGUI::CRect captionBox() const;
     template <class Control>
     Control* addControl(VSTGUI::CFrame* frame, Control* control);
 
     EditController& controller_;
+    Captions captions_;
     std::function<void(int32_t, float)> showHook_;
     VSTGUI::CControl* controls_[kMaxControls];
     VSTGUI::CTextLabel* valueLabels_[kMaxControls];

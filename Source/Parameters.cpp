@@ -1,6 +1,7 @@
-// The parameter table and the conversions every format shares.
+// The conversions every format shares, each a reading of the parameter rows.
 #include "Parameters.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,39 +11,6 @@
 namespace brisomel {
 
 namespace {
-
-const char* const kModeChoices[] = {"XY", "MS"};
-const char* const kZoomMethodChoices[] = {"Dominance", "Press", "Push", "Focus"};
-const char* const kConventionChoices[] = {"ambiX", "FuMa"};
-
-constexpr const char* kDegrees = "\xC2\xB0";
-constexpr const char* kDecibels = "dB";
-
-constexpr ParameterKind C = ParameterKind::Continuous;
-constexpr ParameterKind K = ParameterKind::Choice;
-
-const ParameterInfo kTable[kNumEngineParams] = {
-    {kMode, "mode", "Mode", nullptr, "Microphones", "", K, 0, 1, 0, 0.0f, kModeChoices, 2},
-    {kWidth, "width", "Width", "Width", "Degrees", kDegrees, C, 0, 90, 45, 0.5f, nullptr, 0},
-    {kPattern, "pattern", "Pattern", "Pattern", "Omni", "", C, 0, 1, 0.5, 0.5f, nullptr, 0},
-    {kRotate, "rotate", "Rotate", "Rotate", "Degrees", kDegrees, C, -180, 180, 0, 0.5f, nullptr, 0},
-    {kTilt, "tilt", "Tilt", "Tilt", "Degrees", kDegrees, C, -180, 180, 0, 0.5f, nullptr, 0},
-    {kTumble, "tumble", "Tumble", "Tumble", "Degrees", kDegrees, C, -180, 180, 0, 0.5f, nullptr, 0},
-    {kZoom, "zoom", "Zoom", "Zoom", "Precentage", "", C, -100, 100, 0, 0.5f, nullptr, 0},
-    {kZoomMethod, "zoom_method", "Zoom Method", "Zoom Method", "Selection", "", K, 0, 3, 0, 0.0f,
-     kZoomMethodChoices, 4},
-    {kRearVerb, "rear_feed", "Rear Feed", "RearVerb", "dB", kDecibels, C, 0, 24, 0, 0.0f, nullptr, 0},
-    {kHiVerb, "high_feed", "High Feed", "HiVerb", "dB", kDecibels, C, 0, 24, 0, 0.0f, nullptr, 0},
-    {kInputConvention, "input_convention", "Input Convention", nullptr, "", "", K, 0, 1, 0, 0.0f,
-     kConventionChoices, 2},
-};
-
-// The Zoom Method thresholds are the float constants 0.2f, 0.5f, 0.8f and
-// 1.0f: a float v compares with them exactly as its double widening does.
-constexpr double kPressFrom = static_cast<double>(0.2f);
-constexpr double kPushFrom = static_cast<double>(0.5f);
-constexpr double kFocusFrom = static_cast<double>(0.8f);
-constexpr double kMethodEnd = static_cast<double>(1.0f);
 
 // Copies text into out[size], cut to fit, never inside a UTF-8 sequence.
 void writeBounded(char* out, std::size_t size, const char* text) {
@@ -59,22 +27,32 @@ void writeNumber(char* out, std::size_t size, const char* format, double value) 
     writeBounded(out, size, text);
 }
 
-const char* patternWord(double pattern) {
-    if (pattern <= 0.125) return "Fig-of-8";
-    if (pattern <= 0.375) return "Hyper-Card.";
-    if (pattern <= 0.625) return "Cardioid";
-    if (pattern <= 0.875) return "Sub-Card.";
-    return "Omni.";  // also NaN
+const char* wordOf(const ParameterInfo& row, double setting) {
+    for (int32_t b = 0; b + 1 < row.bandCount; ++b)
+        if (setting <= row.bands[b].upTo) return row.bands[b].word;
+    return row.bands[row.bandCount - 1].word;  // also NaN
 }
 
 // The choice a setting holds, or -1.
-int32_t choiceOf(const ParameterInfo& info, double setting) {
-    if (!(setting >= 0.0) || setting > info.choiceCount - 1 || setting != std::floor(setting)) return -1;
+int32_t choiceOf(const ParameterInfo& row, double setting) {
+    if (!(setting >= 0.0) || setting > row.choiceCount - 1 || setting != std::floor(setting)) return -1;
     return static_cast<int32_t>(setting);
 }
 
-bool equalsIgnoringCase(const char* a, std::size_t length, const char* b) {
-    if (std::strlen(b) != length) return false;
+// The nearest whole number to x >= 0, halves upwards (as std::round does
+// for x >= 0), without a call into the maths library: hosts ask for it
+// before every block.
+double nearestIndex(double x) {
+    const auto whole = static_cast<double>(static_cast<int64_t>(x));
+    return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
+double heldToRange(const ParameterInfo& row, double value) {
+    return value < row.minimum ? row.minimum : (value > row.maximum ? row.maximum : value);
+}
+
+// The first `length` bytes of a and b, with A-Z taken as a-z.
+bool sameLetters(const char* a, const char* b, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
@@ -83,107 +61,145 @@ bool equalsIgnoringCase(const char* a, std::size_t length, const char* b) {
     return true;
 }
 
+bool equalsIgnoringCase(const char* a, std::size_t length, const char* b) {
+    return std::strlen(b) == length && sameLetters(a, b, length);
+}
+
+// A word as shown, in any case, or without its closing point ("omni" for "Omni.").
+bool isWord(const char* typed, std::size_t length, const char* word) {
+    const std::size_t n = std::strlen(word);
+    const bool closingPoint = n > 1 && word[n - 1] == '.';
+    if (length != n && !(closingPoint && length == n - 1)) return false;
+    return sameLetters(typed, word, length);
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
 
-// The unit words a typed number may carry.
-bool isUnitWord(const ParameterInfo& info, const char* word, std::size_t length) {
+// The unit a typed number may carry: none, or one of the row's words.
+bool isUnitWord(const ParameterInfo& row, const char* word, std::size_t length) {
     if (length == 0) return true;
-    if (info.unit == kDegrees)
-        return equalsIgnoringCase(word, length, kDegrees) || equalsIgnoringCase(word, length, "deg") ||
-               equalsIgnoringCase(word, length, "degrees");
-    if (info.unit == kDecibels) return equalsIgnoringCase(word, length, kDecibels);
+    if (!row.unitWords) return false;
+    for (const char* const* w = row.unitWords; *w; ++w)
+        if (equalsIgnoringCase(word, length, *w)) return true;
     return false;
 }
 
 }  // namespace
 
-const ParameterInfo& parameterInfo(int32_t index) { return kTable[isParameterIndex(index) ? index : 0]; }
+namespace {
+
+// The VST 2.4 mapping of one row, with the row's numbers as constants: the
+// host calls it for a parameter before every block, so each row's mapping
+// compiles to its own few instructions, reached through one table.
+template <std::size_t I>
+bool vst2Setting(double v, double& setting) {
+    constexpr const ParameterInfo& row = kParameterTable[I];
+    if constexpr (row.kind == ParameterKind::Choice) {
+        for (int32_t c = 0; c < row.choiceCount; ++c) {
+            const double bound = static_cast<double>(row.vst2Bounds[c]);
+            if (v <= bound || bound == rows::kAnything) {
+                setting = c;
+                return true;
+            }
+        }
+        return false;  // beyond the last bound, or NaN: the choice stays
+    } else {
+        // A scale of 1 takes v as it is, and an offset of 0 adds nothing, so
+        // that -0 and a NaN's bits pass unchanged (v = 0.5 on a turn gives
+        // exactly +0: 180 + (-360 × 0.5)).
+        double scaled = v;
+        if constexpr (row.vst2Scale != 1.0) scaled = row.vst2Scale * v;
+        if constexpr (row.vst2Offset != 0.0)
+            setting = row.vst2Offset + scaled;
+        else
+            setting = scaled;
+        return true;
+    }
+}
+
+using Vst2Mapping = bool (*)(double, double&);
+template <std::size_t... I>
+constexpr std::array<Vst2Mapping, sizeof...(I)> vst2Mappings(std::index_sequence<I...>) {
+    return {&vst2Setting<I>...};
+}
+constexpr auto kVst2Mappings = vst2Mappings(std::make_index_sequence<kNumEngineParams>{});
+
+}  // namespace
 
 bool settingFromNormalised(int32_t index, double v, double& setting) {
-    switch (index) {
-        case kMode:
-        case kInputConvention: setting = v <= 0.5 ? 0.0 : 1.0; return true;  // NaN: 1
-        case kWidth: setting = 90.0 * v; return true;
-        case kPattern: setting = v; return true;
-        case kRotate:
-        case kTilt:
-        case kTumble: setting = 180.0 + (-360.0 * v); return true;  // v = 0.5 gives exactly +0
-        case kZoom: setting = 200.0 * v - 100.0; return true;
-        case kZoomMethod:
-            if (v <= kPressFrom) setting = 0.0;
-            else if (v <= kPushFrom) setting = 1.0;
-            else if (v <= kFocusFrom) setting = 2.0;
-            else if (v <= kMethodEnd) setting = 3.0;
-            else return false;  // above 1 or NaN: the method stays
-            return true;
-        case kRearVerb:
-        case kHiVerb: setting = 24.0 * v; return true;
-        default: return false;
-    }
+    return isParameterIndex(index) && kVst2Mappings[static_cast<std::size_t>(index)](v, setting);
 }
 
 double normalisedFromSetting(int32_t index, double setting) {
     if (!isParameterIndex(index)) return 0.0;
-    const ParameterInfo& info = parameterInfo(index);
-    if (setting != setting) return info.defaultNormalised;
-    double v = 0.0;
-    switch (index) {
-        case kMode:
-        case kInputConvention:
-        case kZoomMethod: v = std::round(setting) / (info.choiceCount - 1); break;
-        case kWidth: v = setting / 90.0; break;
-        case kPattern: v = setting; break;
-        case kRotate:
-        case kTilt:
-        case kTumble: v = (180.0 - setting) / 360.0; break;
-        case kZoom: v = (setting + 100.0) / 200.0; break;
-        case kRearVerb:
-        case kHiVerb: v = setting / 24.0; break;
-        default: break;
-    }
+    const ParameterInfo& row = kParameterTable[index];
+    if (setting != setting) return row.defaultNormalised;
+    const double v = row.kind == ParameterKind::Choice ? std::round(setting) / (row.choiceCount - 1)
+                                                        : (setting - row.vst2Offset) / row.vst2Scale;
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
-bool settingFromPlain(int32_t index, double plain, double& setting) {
-    if (!isParameterIndex(index)) return false;
-    const ParameterInfo& info = parameterInfo(index);
-    if (info.kind == ParameterKind::Continuous) {
-        setting = plain;
+bool settingFromLinear(int32_t index, double v, double& setting) {
+    if (!isParameterIndex(index) || std::isnan(v)) return false;
+    const ParameterInfo& row = kParameterTable[index];
+    v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+    if (row.kind == ParameterKind::Choice) {
+        setting = nearestIndex(v * (row.choiceCount - 1));
         return true;
     }
-    const double nearest = std::round(plain);
-    if (!(nearest >= 0.0 && nearest <= info.choiceCount - 1)) return false;  // also NaN
-    setting = nearest;
+    setting = heldToRange(row, row.minimum + v * (row.maximum - row.minimum));
     return true;
+}
+
+double linearFromSetting(int32_t index, double setting) {
+    if (!isParameterIndex(index)) return 0.0;
+    const ParameterInfo& row = kParameterTable[index];
+    if (std::isnan(setting)) setting = row.defaultValue;
+    setting = heldToRange(row, setting);
+    if (row.kind == ParameterKind::Choice) setting = nearestIndex(setting);
+    const double v = (setting - row.minimum) / (row.maximum - row.minimum);
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
+
+bool settingFromReal(int32_t index, double value, double& setting) {
+    if (!isParameterIndex(index) || std::isnan(value)) return false;
+    const ParameterInfo& row = kParameterTable[index];
+    value = heldToRange(row, value);
+    setting = row.kind == ParameterKind::Choice ? nearestIndex(value) : value;
+    return true;
+}
+
+bool isStorableSetting(int32_t index, double value) {
+    if (!isParameterIndex(index)) return false;
+    const ParameterInfo& row = kParameterTable[index];
+    if (!std::isfinite(value) || value < row.minimum || value > row.maximum) return false;
+    return row.kind != ParameterKind::Choice || value == std::floor(value);
 }
 
 bool formatSetting(int32_t index, double setting, char* text, std::size_t size) {
     if (!text || size == 0 || !isParameterIndex(index)) return false;
-    switch (index) {
-        case kMode: writeBounded(text, size, setting == 0.0 ? "XY" : "MS"); return true;
-        case kWidth:
-        case kRotate:
-        case kTilt:
-        case kTumble: writeNumber(text, size, "%.1f\xC2\xB0", setting); return true;
-        case kPattern: writeBounded(text, size, patternWord(setting)); return true;
-        case kZoom: writeNumber(text, size, "%.1f", setting); return true;
-        case kRearVerb:
-        case kHiVerb: writeNumber(text, size, "%.2f dB", setting); return true;
-        case kZoomMethod:
-        case kInputConvention: {
-            const ParameterInfo& info = parameterInfo(index);
-            const int32_t choice = choiceOf(info, setting);
-            if (choice < 0) return false;
-            writeBounded(text, size, info.choices[choice]);
-            return true;
-        }
-        default: return false;
+    const ParameterInfo& row = kParameterTable[index];
+    if (row.choices) {
+        const int32_t choice = choiceOf(row, setting);
+        if (choice < 0) return false;
+        writeBounded(text, size, row.choices[choice]);
+    } else if (row.bands) {
+        writeBounded(text, size, wordOf(row, setting));
+    } else {
+        writeNumber(text, size, row.format, setting);
     }
+    return true;
+}
+
+bool showSetting(int32_t index, double setting, char* text, std::size_t size) {
+    if (!formatSetting(index, setting, text, size)) return false;
+    if (text[0] == '-' && std::strtod(text, nullptr) == 0.0) std::memmove(text, text + 1, std::strlen(text));
+    return true;
 }
 
 bool parseSetting(int32_t index, const char* text, double& setting) {
     if (!text || !isParameterIndex(index)) return false;
-    const ParameterInfo& info = parameterInfo(index);
+    const ParameterInfo& row = kParameterTable[index];
     const char* begin = text;
     while (isSpace(*begin)) ++begin;
     const char* end = begin + std::strlen(begin);
@@ -191,12 +207,16 @@ bool parseSetting(int32_t index, const char* text, double& setting) {
     if (end == begin) return false;
     const auto length = static_cast<std::size_t>(end - begin);
 
-    if (info.kind == ParameterKind::Choice) {
-        for (int32_t i = 0; i < info.choiceCount; ++i) {
-            if (equalsIgnoringCase(begin, length, info.choices[i])) {
-                setting = i;
-                return true;
-            }
+    for (int32_t i = 0; i < row.choiceCount; ++i) {
+        if (isWord(begin, length, row.choices[i])) {
+            setting = i;
+            return true;
+        }
+    }
+    for (int32_t b = 0; b < row.bandCount; ++b) {
+        if (isWord(begin, length, row.bands[b].word)) {
+            setting = row.bands[b].typed;
+            return true;
         }
     }
 
@@ -211,13 +231,9 @@ bool parseSetting(int32_t index, const char* text, double& setting) {
     if (stop == number || errno == ERANGE || !std::isfinite(value)) return false;
     const char* unit = stop;
     while (isSpace(*unit)) ++unit;
-    if (!isUnitWord(info, unit, std::strlen(unit))) return false;
-    if (!(value >= info.minimum && value <= info.maximum)) return false;
-    if (info.kind == ParameterKind::Choice) {
-        if (value != std::floor(value)) return false;
-        setting = value;
-        return true;
-    }
+    if (!isUnitWord(row, unit, std::strlen(unit))) return false;
+    if (!(value >= row.minimum && value <= row.maximum)) return false;
+    if (row.kind == ParameterKind::Choice && value != std::floor(value)) return false;
     setting = value;
     return true;
 }

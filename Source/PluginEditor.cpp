@@ -1,10 +1,11 @@
 // PluginEditor: the frame at its scale, the knobs and switches drawn at that
 // scale, the panels, the input-convention switch and the response view, all
-// fed through the EditController.
+// fed through the SettingsController (in real units, by the glue).
 #include "PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ControlArt.h"
 #include "PlatformWindow.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr double kMinScale = 1.0;
 constexpr double kMaxScale = 3.0;
 constexpr int32_t kConventionFrames = 2;
+constexpr double kConventionCaptionMargin = 20;
 // The response view fills the space between the top row's value labels and
 // the Stereo panel's title.
 const CRect kResponseRect(40, 134, 560, 460);
@@ -26,8 +28,57 @@ double clampScale(double scale) { return std::min(std::max(scale, kMinScale), kM
 
 }  // namespace
 
-PluginEditor::PluginEditor(EditController& controller)
-    : controller_(controller), panels_(controller), settings_(ResponseSettings::defaults()) {
+SettingsGlue::SettingsGlue(SettingsController& settings) : settings_(settings) {
+    for (int32_t i = 0; i < kNumEngineParams; ++i) {
+        known_[i] = parameterInfo(i).defaultValue;
+        knownValue_[i] = static_cast<float>(linearFromSetting(i, known_[i]));
+    }
+}
+
+void SettingsGlue::beginEdit(int32_t index) {
+    if (isParameterIndex(index)) settings_.beginEdit(index);
+}
+
+void SettingsGlue::endEdit(int32_t index) {
+    if (isParameterIndex(index)) settings_.endEdit(index);
+}
+
+void SettingsGlue::performEdit(int32_t index, float normalised) {
+    double setting = 0.0;
+    if (!settingFromLinear(index, static_cast<double>(normalised), setting)) return;
+    known_[index] = setting;
+    knownValue_[index] = normalised;
+    settings_.edit(index, setting);
+}
+
+void SettingsGlue::displayText(int32_t index, float normalised, char* text, size_t size) {
+    if (!text || size == 0) return;
+    text[0] = '\0';
+    if (!isParameterIndex(index)) return;
+    double setting = known_[index];
+    if (std::memcmp(&normalised, &knownValue_[index], sizeof normalised) != 0 &&
+        !settingFromLinear(index, static_cast<double>(normalised), setting))
+        return;
+    showSetting(index, setting, text, size);
+}
+
+float SettingsGlue::value(int32_t index) {
+    if (!isParameterIndex(index)) return 0.0f;
+    const double now = settings_.setting(index);
+    // The same setting again keeps its control value (a setting the editor
+    // sent comes back as it went).
+    if (std::memcmp(&now, &known_[index], sizeof now) != 0) {
+        known_[index] = now;
+        knownValue_[index] = static_cast<float>(linearFromSetting(index, now));
+    }
+    return knownValue_[index];
+}
+
+double SettingsGlue::setting(int32_t index) const { return isParameterIndex(index) ? known_[index] : 0.0; }
+
+PluginEditor::PluginEditor(SettingsController& controller)
+    : controller_(controller), glue_(controller), panels_(glue_, EditorPanels::Captions::Table),
+      settings_(ResponseSettings::defaults()) {
     panels_.setShowHook([this](int32_t index, float value) { settingShown(index, value); });
 }
 
@@ -100,11 +151,12 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
     for (int32_t index = 0; index < kNumParams; ++index) {
         if (parameterInfo(index).kind != ParameterKind::Continuous) continue;
         if (CControl* knob = panels_.control(index))
-            knob->setDefaultValue(static_cast<float>(normalisedFromSetting(index, parameterInfo(index).defaultValue)));
+            knob->setDefaultValue(static_cast<float>(linearFromSetting(index, parameterInfo(index).defaultValue)));
     }
 
     // The input convention, between the Transforms and Zooming panels, in
-    // the same pattern: title, caption, switch, value label.
+    // the panels' pattern: its caption (its name as every host shows it,
+    // across the gap, so wider than the switch), the switch, its value label.
     const CRect place = conventionSwitchRect();
     const double W = convention->getWidth();
     const double F = convention->getHeight();
@@ -116,12 +168,9 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
     frame->addView(conventionSwitch);
     conventionSwitch->forget();
     panels_.adoptControl(kInputConvention, conventionSwitch);
-    CRect caption(0, 0, place.getWidth(), EditorPanels::kLabelHeight);
-    caption.offset(place.left, place.top + EditorPanels::kCaptionOffset);
-    panels_.addCaption(frame, caption, "Convention", kNormalFontSmall);
-    CRect title(0, 0, place.getWidth(), EditorPanels::kTitleHeight);
-    title.offset(place.left, place.top + EditorPanels::kCaptionOffset - EditorPanels::kTitleHeight);
-    panels_.addCaption(frame, title, "Input", kNormalFontBig);
+    CRect caption(0, 0, place.getWidth() + 2 * kConventionCaptionMargin, EditorPanels::kLabelHeight);
+    caption.offset(place.left - kConventionCaptionMargin, place.top + EditorPanels::kCaptionOffset);
+    panels_.addCaption(frame, caption, panels_.caption(kInputConvention), kNormalFontSmall);
     CRect value(0, 0, place.getWidth(), EditorPanels::kLabelHeight);
     value.offset(place.left, place.top + H / 110 + EditorPanels::kValueOffset);
     panels_.addValueLabel(frame, value, kInputConvention);
@@ -138,7 +187,7 @@ bool PluginEditor::build(uintptr_t parent, bool offscreen) {
     openScale_ = scale;
     parent_ = parent;
     offscreen_ = offscreen;
-    for (int32_t index = 0; index < kNumEngineParams; ++index) panels_.show(index, controller_.value(index));
+    for (int32_t index = 0; index < kNumEngineParams; ++index) panels_.show(index, glue_.value(index));
     // The curves once, for all the values just shown.
     response_ = view;
     response_->setSettings(settings_);
@@ -173,10 +222,9 @@ bool PluginEditor::idleOnWindowTimer() {
     return true;
 }
 
-void PluginEditor::settingShown(int32_t index, float value) {
-    if (index < 0 || index >= kNumParams) return;
-    double setting = 0;
-    if (settingFromNormalised(index, value, setting)) settings_.value[index] = setting;
+void PluginEditor::settingShown(int32_t index, float) {
+    if (!drivesDecoder(index)) return;
+    settings_.value[index] = glue_.setting(index);
     if (response_) response_->setSettings(settings_);
 }
 

@@ -2,11 +2,11 @@
 // controls every format has, the input-convention switch, and the response
 // view in the centre, drawn at a scale from 1 to 3, fractional ones too.  Its
 // knobs and switches are drawn at run time (ControlArt), so it reads no
-// images.  It talks to its format only through an EditController; the
-// format's adapter gives it the host's parent window (an X11 window, a
-// Windows HWND), calls idle() from the host's timer or run loop, and may
-// wait on connectionFd() for window events.  On Windows the window ticks on
-// a timer of its own, and the editor idles on it as well.
+// images.  It talks to its format only through a SettingsController, in
+// real units; the format's adapter gives it the host's parent window (an X11
+// window, a Windows HWND), calls idle() from the host's timer or run loop,
+// and may wait on connectionFd() for window events.  On Windows the window
+// ticks on a timer of its own, and the editor idles on it as well.
 //
 // The scale: the host's, when it gives one (setScale); else, in a window,
 // the desktop's (GDK_SCALE, else the X server's Xft.dpi; on Windows the
@@ -19,16 +19,42 @@
 #include "EditController.h"
 #include "EditorPanels.h"
 #include "ResponseView.h"
+#include "SettingsController.h"
 #include "vstgui.h"
 
 namespace brisomel {
+
+// Between the panels' controls, which speak normalised values, and a format,
+// which speaks real units: the one conversion every newer format uses.  A
+// control's value is the table's linear mapping of its setting (0 the
+// minimum, a choice at its nearest index); a label shows the setting itself
+// as the table writes it, not its control's rounding.
+class SettingsGlue final : public EditController {
+public:
+    explicit SettingsGlue(SettingsController& settings);
+
+    void beginEdit(int32_t index) override;
+    void performEdit(int32_t index, float normalised) override;
+    void endEdit(int32_t index) override;
+    void displayText(int32_t index, float normalised, char* text, size_t size) override;
+    float value(int32_t index) override;
+
+    // The setting a control stands for: the one last read from the format
+    // or sent to it.
+    double setting(int32_t index) const;
+
+private:
+    SettingsController& settings_;
+    double known_[kNumEngineParams];
+    float knownValue_[kNumEngineParams];  // the control value of known_
+};
 
 class PluginEditor : private VSTGUI::VSTGUIEditorInterface {
 public:
     static constexpr int32_t kBaseWidth = 600;
     static constexpr int32_t kBaseHeight = 600;
 
-    explicit PluginEditor(EditController& controller);
+    explicit PluginEditor(SettingsController& controller);
     ~PluginEditor() override;
     PluginEditor(const PluginEditor&) = delete;
     PluginEditor& operator=(const PluginEditor&) = delete;
@@ -82,7 +108,8 @@ private:
     double windowScale(uintptr_t parent = 0) const;
     double offscreenScale() const { return hostScale_ > 0 ? hostScale_ : 1.0; }
 
-    EditController& controller_;
+    SettingsController& controller_;
+    SettingsGlue glue_;
     EditorPanels panels_;
     double hostScale_ = 0;
     mutable double desktopScale_ = -1;  // not asked yet

@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "EditController.h"
+#include "SettingsController.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "PluginHost.h"
@@ -137,29 +137,28 @@ public:
     virtual void close() = 0;
 };
 
-// The parameter table's values, as a format's adapter keeps them.
-class Controller : public brisomel::EditController {
+// The parameter table's settings, as a format's adapter keeps them.
+class Controller : public brisomel::SettingsController {
 public:
     Controller() {
-        for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) values_[i] = brisomel::parameterInfo(i).defaultNormalised;
+        for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) values_[i] = brisomel::parameterInfo(i).defaultValue;
     }
     void beginEdit(int32_t) override {}
-    void performEdit(int32_t index, float normalised) override { set(index, normalised); }
+    void edit(int32_t index, double setting) override {
+        if (index >= 0 && index < brisomel::kNumEngineParams) values_[index] = setting;
+    }
+    // The host moves a parameter: a normalised value, as the newer formats read it.
     void set(int32_t index, float normalised) {
-        if (index >= 0 && index < brisomel::kNumEngineParams) values_[index] = normalised;
+        double setting = 0;
+        if (brisomel::settingFromLinear(index, normalised, setting)) edit(index, setting);
     }
     void endEdit(int32_t) override {}
-    void displayText(int32_t index, float normalised, char* text, size_t size) override {
-        double setting = 0;
-        if (size) text[0] = '\0';
-        if (brisomel::settingFromNormalised(index, normalised, setting)) brisomel::formatSetting(index, setting, text, size);
-    }
-    float value(int32_t index) override {
-        return index >= 0 && index < brisomel::kNumEngineParams ? values_[index] : 0.0f;
+    double setting(int32_t index) override {
+        return index >= 0 && index < brisomel::kNumEngineParams ? values_[index] : 0.0;
     }
 
 private:
-    float values_[brisomel::kNumEngineParams];
+    double values_[brisomel::kNumEngineParams];
 };
 
 class PluginEditorUnderBench : public Editor {

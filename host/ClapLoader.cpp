@@ -60,9 +60,13 @@ bool inAudioCall() { return audioDepth > 0; }
 
 // The functions the plug-in calls on the host.
 struct HostCalls {
-    static void requestRestart(const host_t*) {}
+    static void requestRestart(const host_t* host) {
+        if (ClapPlugin* p = ClapPlugin::self(host)) p->restartRequests_.fetch_add(1);
+    }
     static void requestProcess(const host_t*) {}
-    static void requestCallback(const host_t*) {}
+    static void requestCallback(const host_t* host) {
+        if (ClapPlugin* p = ClapPlugin::self(host)) p->callbackWanted_.store(true);
+    }
 
     static void log(const host_t* h, int32_t severity, const char* message) {
         ClapPlugin* p = ClapPlugin::self(h);
@@ -634,6 +638,11 @@ void ClapPlugin::deactivate() {
     processing_ = false;
     if (plugin_->deactivate) plugin_->deactivate(plugin_);
     active_ = false;
+    serveCallback();  // the main loop's next turn
+}
+
+void ClapPlugin::serveCallback() {
+    if (callbackWanted_.exchange(false) && plugin_->on_main_thread) plugin_->on_main_thread(plugin_);
 }
 
 bool ClapPlugin::saveState(std::vector<uint8_t>& blob, std::size_t chunk) {

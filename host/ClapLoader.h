@@ -152,6 +152,11 @@ public:
     int flushRequests() const { return flushRequests_.load(); }
     // How often the plug-in said its ambisonic description changed.
     int ambisonicChanges() const { return ambisonicChanges_.load(); }
+    // How often the plug-in asked the host to restart it (request_restart).
+    int restartRequests() const { return restartRequests_.load(); }
+    // Calls on_main_thread if the plug-in asked for it (request_callback), as
+    // a host's main loop does; deactivate() serves it after deactivating.
+    void serveCallback();
     std::vector<std::string> logLines() const;
     // Host calls made on the wrong thread, as the plug-in's calls revealed them.
     int threadViolations() const { return threadViolations_.load(); }
@@ -222,6 +227,8 @@ private:
     std::vector<std::string> log_;
     std::atomic<int> flushRequests_{0};
     std::atomic<int> ambisonicChanges_{0};
+    std::atomic<int> restartRequests_{0};
+    std::atomic<bool> callbackWanted_{false};
     std::atomic<bool> flushWanted_{false};
     std::atomic<int> threadViolations_{0};
 };

@@ -142,7 +142,7 @@ struct param_info_t {
     char module[1024];
     double min, max, default_value;
 };
-enum : uint32_t { kStepped = 1u << 0, kHidden = 1u << 2, kReadonly = 1u << 3, kAutomatable = 1u << 5, kEnum = 1u << 16 };
+enum : uint32_t { kStepped = 1u << 0, kHidden = 1u << 2, kReadonly = 1u << 3, kIsBypass = 1u << 4, kAutomatable = 1u << 5, kEnum = 1u << 16 };
 
 struct params_t {
     uint32_t (*count)(const plugin_t*);

@@ -270,6 +270,31 @@ struct Changes : HostObject<Changes> {
     Changes() { vtable = &kTable; }
 };
 
+// What a host puts between the processor and the controller: each is
+// connected to the proxy of the other, which hands messages on to it.
+struct ConnectionProxy : HostObject<ConnectionProxy> {
+    void* source = nullptr;       // the plug-in object this proxy stands in front of
+    void* destination = nullptr;  // the one it hands messages to
+    static Result queryFn(void* p, const uint8_t* iid, void** out) { return answer(p, iid, out, iid::kConnectionPoint); }
+    static Result connectFn(void* p, void* other) {
+        if (!other) return kInvalidArgument;
+        if (self(p)->destination) return kFalse;
+        self(p)->destination = other;
+        return kOk;
+    }
+    static Result disconnectFn(void* p, void* other) {
+        if (!other || other != self(p)->destination) return kInvalidArgument;
+        self(p)->destination = nullptr;
+        return kOk;
+    }
+    static Result notifyFn(void* p, void* message) {
+        void* to = self(p)->destination;
+        return to ? table<ConnectionPointTable>(to)->notify(to, message) : kFalse;
+    }
+    static constexpr ConnectionPointTable kTable = {{queryFn, addRefFn, releaseFn}, connectFn, disconnectFn, notifyFn};
+    ConnectionProxy() { vtable = &kTable; }
+};
+
 struct RunLoop : HostObject<RunLoop> {
     struct Fd {
         void* handler;
@@ -485,6 +510,8 @@ private:
 
 struct HostObjects {
     Application application;
+    ConnectionProxy componentProxy;   // what the processor is connected to: the controller's proxy
+    ConnectionProxy controllerProxy;  // and the other way
     Handler handler;
     Changes changes;
     RunLoop runLoop;
@@ -500,19 +527,64 @@ std::string hexId(const uint8_t* id) {
 
 // ---- the plug-in
 
-std::unique_ptr<Vst3Plugin> Vst3Plugin::open(const std::string& path, std::string& error) {
+std::unique_ptr<Vst3Plugin> Vst3Plugin::open(const std::string& path, std::string& error, Hosting hosting) {
     std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin());
-    if (!plugin->create(path, nullptr, error)) return nullptr;
+    if (!plugin->create(path, nullptr, hosting, error)) return nullptr;
     return plugin;
 }
 
 std::unique_ptr<Vst3Plugin> Vst3Plugin::openLinked(void* (*getPluginFactory)(), std::string& error) {
     std::unique_ptr<Vst3Plugin> plugin(new Vst3Plugin());
-    if (!plugin->create({}, getPluginFactory, error)) return nullptr;
+    if (!plugin->create({}, getPluginFactory, Hosting::Lenient, error)) return nullptr;
     return plugin;
 }
 
-bool Vst3Plugin::create(const std::string& path, void* (*linkedEntry)(), std::string& error) {
+// Each object to the proxy of the other, as hosts do.  The SDK's hosting
+// code refuses a separate controller that cannot be connected.
+bool Vst3Plugin::connect(Hosting hosting, std::string& error) {
+    const bool strict = hosting == Hosting::LikeTheSdk;
+    componentConnection_ = query(component_, iid::kConnectionPoint);
+    controllerConnection_ = query(controller_, iid::kConnectionPoint);
+    if (!componentConnection_ || !controllerConnection_) {
+        if (!strict) return true;
+        error = std::string("No VST3 Audio Module Class found (the ") +
+                (componentConnection_ ? "controller" : "processor") + " offers no IConnectionPoint)";
+        return false;
+    }
+    HostObjects& h = *host_;
+    h.componentProxy.source = componentConnection_;
+    h.controllerProxy.source = controllerConnection_;
+    h.componentProxy.destination = controllerConnection_;
+    h.controllerProxy.destination = componentConnection_;
+    const Result a = table<ConnectionPointTable>(componentConnection_)->connect(componentConnection_, &h.componentProxy);
+    const Result b = table<ConnectionPointTable>(controllerConnection_)->connect(controllerConnection_, &h.controllerProxy);
+    connected_ = a == kOk && b == kOk;
+    if (strict && !connected_) {
+        error = "No VST3 Audio Module Class found (connecting the processor and the controller answered " +
+                std::to_string(a) + " and " + std::to_string(b) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool Vst3Plugin::disconnect() {
+    if (!connected_) return true;
+    HostObjects& h = *host_;
+    const Result a = table<ConnectionPointTable>(componentConnection_)->disconnect(componentConnection_, &h.componentProxy);
+    const Result b = table<ConnectionPointTable>(controllerConnection_)->disconnect(controllerConnection_, &h.controllerProxy);
+    h.componentProxy.destination = nullptr;
+    h.controllerProxy.destination = nullptr;
+    connected_ = false;
+    return a == kOk && b == kOk;
+}
+
+std::pair<uint32_t, uint32_t> Vst3Plugin::proxyReferencesHeld() const {
+    // A host object starts with the one reference its owner holds.
+    return {host_->componentProxy.references - 1, host_->controllerProxy.references - 1};
+}
+
+bool Vst3Plugin::create(const std::string& path, void* (*linkedEntry)(), Hosting hosting, std::string& error) {
+    const bool strict = hosting == Hosting::LikeTheSdk;
     host_ = std::make_unique<HostObjects>();
     host_->frame.runLoop = &host_->runLoop;
     library_ = std::make_shared<Library>();
@@ -561,20 +633,16 @@ bool Vst3Plugin::create(const std::string& path, void* (*linkedEntry)(), std::st
         controllerInitialized_ = true;
     }
     table<EditControllerTable>(controller_)->setComponentHandler(controller_, &host_->handler);
-    if (separateController_) {
-        componentConnection_ = query(component_, iid::kConnectionPoint);
-        controllerConnection_ = query(controller_, iid::kConnectionPoint);
-        if (componentConnection_ && controllerConnection_) {
-            table<ConnectionPointTable>(componentConnection_)->connect(componentConnection_, controllerConnection_);
-            table<ConnectionPointTable>(controllerConnection_)->connect(controllerConnection_, componentConnection_);
-        }
-    }
+    if (separateController_ && !connect(hosting, error)) return false;
     // The controller learns the processor's state, as at every instantiation.
     std::vector<uint8_t> state;
     if (componentState(state)) {
         Stream s;
         s.data = state;
         table<EditControllerTable>(controller_)->setComponentState(controller_, &s);
+    } else if (strict) {
+        error = "No VST3 Audio Module Class found (the processor's getState did not answer kResultTrue)";
+        return false;
     }
     const int32_t n = table<EditControllerTable>(controller_)->getParameterCount(controller_);
     for (int32_t i = 0; i < std::clamp(n, 0, 65536); ++i) {
@@ -590,10 +658,7 @@ bool Vst3Plugin::create(const std::string& path, void* (*linkedEntry)(), std::st
 Vst3Plugin::~Vst3Plugin() {
     closeEditor();
     stop();
-    if (componentConnection_ && controllerConnection_) {
-        table<ConnectionPointTable>(componentConnection_)->disconnect(componentConnection_, controllerConnection_);
-        table<ConnectionPointTable>(controllerConnection_)->disconnect(controllerConnection_, componentConnection_);
-    }
+    disconnect();
     releaseObject(componentConnection_);
     releaseObject(controllerConnection_);
     if (controller_) table<EditControllerTable>(controller_)->setComponentHandler(controller_, nullptr);

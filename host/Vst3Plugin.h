@@ -64,10 +64,22 @@ struct HostObjects;
 
 class Vst3Plugin {
 public:
+    // How strictly a plug-in is taken.  Lenient: as Ardour takes one (a
+    // separate controller without IConnectionPoint is simply not connected).
+    // LikeTheSdk: as hosts built on the VST 3 SDK's own hosting code take
+    // one: both classes initialise with kResultOk, a separate controller is
+    // made from getControllerClassId's answer (kResultTrue), both offer
+    // IConnectionPoint and answer kResultTrue when connected to the proxy of
+    // the other, and the processor's getState answers kResultTrue before the
+    // controller's setComponentState; anything else refuses the module.
+    enum class Hosting { Lenient, LikeTheSdk };
+
     // Loads the module, reads its classes and creates, initialises and
-    // connects the first "Audio Module Class" with its controller, whose
-    // state it then syncs as hosts do.  Null and a one-line reason on failure.
-    static std::unique_ptr<Vst3Plugin> open(const std::string& path, std::string& error);
+    // connects the first "Audio Module Class" with its controller (through
+    // a host proxy each, as hosts do), whose state it then syncs.  Null and a
+    // one-line reason on failure.
+    static std::unique_ptr<Vst3Plugin> open(const std::string& path, std::string& error,
+                                            Hosting hosting = Hosting::Lenient);
     // The same for a factory entry linked into this program (fuzzers and
     // their replay tests): nothing is loaded or unloaded.
     static std::unique_ptr<Vst3Plugin> openLinked(void* (*getPluginFactory)(), std::string& error);
@@ -82,6 +94,13 @@ public:
     const std::vector<ClassDescription>& classes() const;
     const ClassDescription& processorClass() const { return classes()[processorClass_]; }
     bool separateController() const { return separateController_; }
+    // Whether the two classes are connected (through the host's proxies),
+    // and the references the plug-in holds on each proxy now: one each while
+    // connected, none once disconnected.
+    bool connected() const { return connected_; }
+    std::pair<uint32_t, uint32_t> proxyReferencesHeld() const;
+    // Disconnects both (as hosts do before terminate); false if either refused.
+    bool disconnect();
 
     // ---- buses (audio only) and arrangements
     std::vector<BusDescription> buses(int32_t direction);  // 0 inputs, 1 outputs
@@ -155,7 +174,8 @@ public:
 
 private:
     Vst3Plugin() = default;
-    bool create(const std::string& path, void* (*linkedEntry)(), std::string& error);
+    bool create(const std::string& path, void* (*linkedEntry)(), Hosting hosting, std::string& error);
+    bool connect(Hosting hosting, std::string& error);
 
     std::shared_ptr<Library> library_;
     std::unique_ptr<HostObjects> host_;
@@ -166,6 +186,7 @@ private:
     void* componentConnection_ = nullptr;
     void* controllerConnection_ = nullptr;
     bool separateController_ = false;
+    bool connected_ = false;
     bool componentInitialized_ = false;
     bool controllerInitialized_ = false;
     bool running_ = false;

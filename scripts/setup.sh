@@ -16,6 +16,7 @@ packages=(
   espeak-ng sox
   lv2-dev liblilv-dev lilv-utils jalv jackd2 ardour
   g++-mingw-w64-x86-64-posix wine64 nsis unzip
+  libelf1 liblilv-0-0 libx11-6
 )
 
 missing=()

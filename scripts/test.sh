@@ -20,6 +20,7 @@ if ! scripts/setup.sh >"$logs/setup.log" 2>&1; then
 fi
 
 jobs=$(nproc)
+fuzz_seconds_validators=${BRISOMEL_VALIDATOR_FUZZ_SECONDS:-60}
 export CTEST_OUTPUT_ON_FAILURE=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -96,6 +97,19 @@ run_ctest() {
 echo "== build and test (RelWithDebInfo, warnings as errors)"
 if stage "build" build-normal build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
   run_ctest "tests" ctest-normal --test-dir build -j"$jobs" --timeout 300 || true
+fi
+
+echo "== the formats' own validators on the built bundles (VST 3 validator, clap-validator and its fuzzer, lv2lint)"
+# From ../shared/validators beside the clone (see scripts/validators.sh); a
+# clone without them fails this stage, saying so, rather than pass unchecked.
+if [ -d build/bundles ]; then
+  if scripts/validators.sh "$root/build" "$fuzz_seconds_validators" >"$logs/validators.log" 2>&1; then
+    sed 's/^/ /' "$logs/validators.log"
+  else
+    sed 's/^/ /' "$logs/validators.log"
+    echo "   validators: FAILED; the whole log: $logs/validators.log"
+    failed=1
+  fi
 fi
 
 echo "== Windows x86-64 (mingw-w64), tested under Wine: the core's, engine's and plug-ins' tests, the editors in windows, the VST 3 validator, the installer and the zip"

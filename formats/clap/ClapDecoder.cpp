@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "BlockEvents.h"
 #include "ClapGui.h"
 
 namespace brisomel {
@@ -26,35 +27,19 @@ constexpr uint32_t kOutputChannels = 2;
 bool isParam(Id id) { return id < static_cast<Id>(kNumEngineParams); }
 int32_t indexOf(Id id) { return static_cast<int32_t>(id); }
 
-// A host's value in real units as a setting: NaN selects nothing, anything
-// else is held to the range, and a choice takes its nearest index.
-bool settingFromHost(int32_t index, double value, double& setting) {
-    if (std::isnan(value)) return false;
-    const ParameterInfo& info = parameterInfo(index);
-    if (value < info.minimum) value = info.minimum;
-    if (value > info.maximum) value = info.maximum;
-    return settingFromPlain(index, value, setting);
-}
-
 void copyName(char* out, std::size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+// A CLAP stream as the state codec reads it: exactly the bytes asked for.
+class StreamSource final : public StateSource {
+public:
+    explicit StreamSource(const InputStream* stream) : stream_(stream) {}
+    bool read(uint8_t* into, std::size_t bytes) override { return readExactly(stream_, into, bytes); }
 
-uint32_t getU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-// A setting that a saved blob may hold: finite, in range, and a choice's index.
-bool isStorableSetting(int32_t index, double value) {
-    const ParameterInfo& info = parameterInfo(index);
-    if (!std::isfinite(value) || value < info.minimum || value > info.maximum) return false;
-    return info.kind != ParameterKind::Choice || value == std::floor(value);
-}
+private:
+    const InputStream* stream_;
+};
 
 }  // namespace
 
@@ -85,7 +70,7 @@ struct PluginCalls {
         return true;
     }
     static void stopProcessing(const Plugin* p) {
-        if (ClapDecoder* d = self(p)) d->processing_.store(false);
+        if (ClapDecoder* d = self(p)) d->stopProcessing();
     }
     static void reset(const Plugin*) {}  // no buffers, tails or voices to clear
     static int32_t process(const Plugin* p, const Process* process) {
@@ -96,7 +81,9 @@ struct PluginCalls {
         ClapDecoder* d = self(p);
         return d && id ? d->extension(id) : nullptr;
     }
-    static void onMainThread(const Plugin*) {}
+    static void onMainThread(const Plugin* p) {
+        if (ClapDecoder* d = self(p)) d->onMainThread();
+    }
 
     // clap.params
     static uint32_t paramCount(const Plugin*) { return static_cast<uint32_t>(kNumEngineParams); }
@@ -107,6 +94,7 @@ struct PluginCalls {
         out->id = static_cast<Id>(info.index);
         out->flags = kParamIsAutomatable;
         if (info.kind == ParameterKind::Choice) out->flags |= kParamIsStepped | kParamIsEnum;
+        if (info.bypass) out->flags |= kParamIsBypass;
         out->cookie = nullptr;
         copyName(out->name, sizeof out->name, info.name);
         copyName(out->module, sizeof out->module, "");
@@ -124,8 +112,8 @@ struct PluginCalls {
     static bool valueToText(const Plugin*, Id id, double value, char* out, uint32_t capacity) {
         if (!out || capacity == 0 || !isParam(id)) return false;
         double setting = 0.0;
-        if (!settingFromHost(indexOf(id), value, setting)) return false;
-        return formatSetting(indexOf(id), setting, out, capacity);
+        if (!settingFromReal(indexOf(id), value, setting)) return false;
+        return showSetting(indexOf(id), setting, out, capacity);
     }
     static bool textToValue(const Plugin*, Id id, const char* text, double* out) {
         if (!text || !out || !isParam(id)) return false;
@@ -139,6 +127,7 @@ struct PluginCalls {
         if (!d) return;
         const double convention = d->engine_.setting(kInputConvention);
         d->applyInputEvents(in);
+        d->askRestartIfDescriptionStale();
         d->sendPending(out);
         // Inactive, this is the main thread: the host may hear of the input's
         // new ambisonic description.
@@ -169,10 +158,16 @@ struct PluginCalls {
         return (config->ordering == kAmbisonicOrderingAcn && config->normalization == kAmbisonicNormalizationSn3d) ||
                (config->ordering == kAmbisonicOrderingFuma && config->normalization == kAmbisonicNormalizationMaxN);
     }
+    // While active the description stays as it was at activation (the
+    // extension allows a change only while inactive), whatever the input
+    // convention does meanwhile; inactive, it is the convention's.
     static bool ambisonicConfig(const Plugin* p, bool isInput, uint32_t port, AmbisonicConfig* out) {
         ClapDecoder* d = self(p);
         if (!d || !out || !isInput || port != 0) return false;
-        if (d->engine_.inputConvention() == InputConvention::Ambix) {
+        const InputConvention described = d->active_.load()
+                                              ? static_cast<InputConvention>(d->describedConvention_.load())
+                                              : d->engine_.inputConvention();
+        if (described == InputConvention::Ambix) {
             out->ordering = kAmbisonicOrderingAcn;
             out->normalization = kAmbisonicNormalizationSn3d;
         } else {
@@ -234,17 +229,11 @@ struct PluginCalls {
     // clap.state
     static bool save(const Plugin* p, const OutputStream* stream) {
         ClapDecoder* d = self(p);
-        if (!d || !d->mainThread("state.save")) return false;
-        const std::vector<uint8_t> blob = d->saveState();
-        return writeAll(stream, blob.data(), blob.size());
+        return d && d->mainThread("state.save") && d->saveState(stream);
     }
     static bool load(const Plugin* p, const InputStream* stream) {
         ClapDecoder* d = self(p);
-        if (!d || !d->mainThread("state.load")) return false;
-        std::vector<uint8_t> blob;
-        // Anything longer than our blob is not ours; reading stops there.
-        if (!readAll(stream, blob, kStateSize)) return false;
-        return d->loadState(blob);
+        return d && d->mainThread("state.load") && d->loadState(stream);
     }
 
     // clap.latency, clap.tail
@@ -270,8 +259,8 @@ const PluginTail kTail = {PluginCalls::tail};
 // ---------------------------------------------------------------- instance
 
 ClapDecoder::ClapDecoder(const Host* host)
-    : hostRecord_(host), engine_(static_cast<InputConvention>(static_cast<int32_t>(
-                             parameterInfo(kInputConvention).defaultValue))),
+    : hostRecord_(host),
+      engine_(static_cast<InputConvention>(static_cast<int32_t>(parameterInfo(kInputConvention).defaultValue))),
       pending_(kPendingCapacity) {
     for (auto& lost : lostValue_) lost.store(false);
     plugin_.desc = &kDescriptor;
@@ -317,14 +306,44 @@ bool ClapDecoder::activate(double rate, uint32_t minFrames, uint32_t maxFrames) 
     } catch (...) {
         return false;
     }
+    engine_.setSampleRate(rate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
+    describedConvention_.store(static_cast<int32_t>(engine_.inputConvention()));
+    restartAsked_.store(false);
     active_.store(true);
     return true;
 }
 
 void ClapDecoder::deactivate() {
     // Some hosts deactivate without stopping first.
-    processing_.store(false);
+    stopProcessing();
     active_.store(false);
+    // A convention that changed while active is the new description: the
+    // host hears of it once the deactivation is over, on the main thread.
+    if (static_cast<int32_t>(engine_.inputConvention()) != describedConvention_.load() && hostRecord_ &&
+        hostRecord_->request_callback) {
+        tellDescription_.store(true);
+        hostRecord_->request_callback(hostRecord_);
+    }
+}
+
+void ClapDecoder::onMainThread() {
+    if (tellDescription_.exchange(false)) settingsChangedOnMain(true);
+}
+
+// The input convention can change while active (automation, the editor, a
+// state): the audio follows it at once, the description at the restart this
+// asks for (any thread: request_restart is thread-safe).
+void ClapDecoder::askRestartIfDescriptionStale() {
+    if (!active_.load(std::memory_order_relaxed)) return;
+    if (static_cast<int32_t>(engine_.inputConvention()) == describedConvention_.load(std::memory_order_relaxed)) return;
+    if (restartAsked_.exchange(true)) return;
+    if (hostRecord_ && hostRecord_->request_restart) hostRecord_->request_restart(hostRecord_);
+}
+
+void ClapDecoder::stopProcessing() {
+    processing_.store(false);
+    engine_.applyStagedSettings();  // a state that came too late for a block
 }
 
 void ClapDecoder::applyEvent(const EventHeader* event) {
@@ -335,7 +354,7 @@ void ClapDecoder::applyEvent(const EventHeader* event) {
     // Note, port and channel are ignored: every value is global here.
     if (!isParam(value.param_id)) return;
     double setting = 0.0;
-    if (settingFromHost(indexOf(value.param_id), value.value, setting))
+    if (settingFromReal(indexOf(value.param_id), value.value, setting))
         engine_.setSetting(indexOf(value.param_id), setting);
 }
 
@@ -347,6 +366,8 @@ void ClapDecoder::applyInputEvents(const InputEvents* in) {
 
 int32_t ClapDecoder::process(const Process* process) {
     if (!process || !active_.load(std::memory_order_relaxed)) return kProcessError;
+    // A state loaded since the last block applies whole, before this one.
+    engine_.applyStagedSettings();
     sendPending(process->out_events);
 
     const uint32_t frames = process->frames_count;
@@ -360,9 +381,10 @@ int32_t ClapDecoder::process(const Process* process) {
     const bool haveOutput = output && output->data32 && output->channel_count >= kOutputChannels &&
                             output->data32[0] && output->data32[1];
 
-    // Frames [begin, end) with the settings as they stand.
+    // The events come in time order; each applies from its own frame, and
+    // the frames up to the next run with the settings as they stand.
     auto run = [&](uint32_t begin, uint32_t end) {
-        if (!haveOutput || end <= begin) return;
+        if (!haveOutput) return;
         float* left = output->data32[0];
         float* right = output->data32[1];
         if (haveInput) {
@@ -379,19 +401,24 @@ int32_t ClapDecoder::process(const Process* process) {
             at += n;
         }
     };
-
-    uint32_t done = 0;
-    for (uint32_t i = 0; i < eventCount; ++i) {
-        const EventHeader* event = in->get(in, i);
-        if (!event) continue;
-        const uint32_t at = std::min(event->time, frames);
-        if (at > done) {
-            run(done, at);
-            done = at;
-        }
-        applyEvent(event);
+    if (eventCount == 0) {
+        run(0, frames);  // most blocks: one piece
+    } else {
+        uint32_t next = 0;
+        runBetweenEvents(
+            frames,
+            [&](uint32_t done) {
+                for (; next < eventCount; ++next) {
+                    const EventHeader* event = in->get(in, next);
+                    if (!event) continue;
+                    if (std::min(event->time, frames) > done) return event->time;
+                    applyEvent(event);
+                }
+                return kNoMoreEvents;
+            },
+            run);
     }
-    run(done, frames);
+    if (eventCount > 0) askRestartIfDescriptionStale();
     if (haveOutput) {
         output->constant_mask = 0;
         for (uint32_t c = kOutputChannels; c < output->channel_count; ++c)
@@ -431,6 +458,7 @@ void ClapDecoder::editValue(int32_t index, double setting) {
     queue(PendingEvent{PendingEvent::Value, static_cast<Id>(index), engine_.setting(index)});
     if (services_.state) services_.state->mark_dirty(services_.host);
     if (conventionChanged) settingsChangedOnMain(true);
+    askRestartIfDescriptionStale();
 }
 
 void ClapDecoder::editEnd(int32_t index) {
@@ -438,44 +466,34 @@ void ClapDecoder::editEnd(int32_t index) {
 }
 
 void ClapDecoder::settingsChangedOnMain(bool conventionChanged) {
-    // The host may tell about a new ambisonic description only while the
-    // plug-in is inactive; while active, get_config answers the new one.
+    // The host may be told of a new ambisonic description only while the
+    // plug-in is inactive; while active, get_config keeps the one of the
+    // activation and a restart is asked for.
     if (conventionChanged && !active_.load() && services_.ambisonic) services_.ambisonic->changed(services_.host);
 }
 
 // ---------------------------------------------------------------- state
 
-std::vector<uint8_t> ClapDecoder::saveState() const {
-    std::vector<uint8_t> blob(kStateMagic, kStateMagic + 4);
-    blob.reserve(kStateSize);
-    putU32(blob, kStateVersion);
-    putU32(blob, static_cast<uint32_t>(kNumEngineParams));
-    for (int32_t i = 0; i < kNumEngineParams; ++i) {
-        const double value = engine_.setting(i);
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        for (int b = 0; b < 8; ++b) blob.push_back(static_cast<uint8_t>(bits >> (8 * b)));
-    }
-    return blob;
+bool ClapDecoder::saveState(const OutputStream* stream) const {
+    StateSettings settings;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = engine_.setting(i);
+    uint8_t state[kStateBytes];
+    encodeState(settings, state);
+    return writeAll(stream, state, sizeof state);
 }
 
-bool ClapDecoder::loadState(const std::vector<uint8_t>& data) {
-    if (data.size() < 12 || std::memcmp(data.data(), kStateMagic, 4) != 0) return false;
-    if (getU32(data.data() + 4) != kStateVersion) return false;  // a later version, or not ours
-    if (getU32(data.data() + 8) != static_cast<uint32_t>(kNumEngineParams) || data.size() != kStateSize)
-        return false;
-    double values[kNumEngineParams];
-    for (int32_t i = 0; i < kNumEngineParams; ++i) {
-        uint64_t bits = 0;
-        for (int b = 0; b < 8; ++b) bits |= static_cast<uint64_t>(data[12 + 8 * i + b]) << (8 * b);
-        std::memcpy(&values[i], &bits, sizeof bits);
-        if (!isStorableSetting(i, values[i])) return false;
-    }
-    // Every value checked: now all of them apply.
-    const bool conventionChanged = values[kInputConvention] != engine_.setting(kInputConvention);
-    for (int32_t i = 0; i < kNumEngineParams; ++i) engine_.setSetting(i, values[i]);
+bool ClapDecoder::loadState(const InputStream* stream) {
+    StreamSource source(stream);
+    StateSettings settings;
+    if (!decodeState(source, settings)) return false;
+    const bool conventionChanged = settings[kInputConvention] != engine_.setting(kInputConvention);
+    // Handed to the audio thread, which applies the whole state before its
+    // next block; with no block running, it applies here and now.
+    engine_.stageSettings(settings);
+    if (!processing_.load()) engine_.applyStagedSettings();
     if (services_.params) services_.params->rescan(services_.host, kParamRescanValues | kParamRescanText);
     settingsChangedOnMain(conventionChanged);
+    askRestartIfDescriptionStale();
     return true;
 }
 

@@ -12,21 +12,15 @@
 #include "ClapSupport.h"
 #include "DecoderEngine.h"
 #include "Parameters.h"
+#include "StateCodec.h"
 
 namespace brisomel {
 namespace clapformat {
 
 class ClapEditorHost;
 
-// The descriptor, built from the parameter table's neighbours and the
-// project's version.
+// The descriptor, built from the plug-in's identity record.
 extern const clapabi::PluginDescriptor kDescriptor;
-
-// The saved settings: a tag, a version and one double per parameter, all
-// little-endian.
-constexpr uint8_t kStateMagic[4] = {'B', 'R', 'S', 'D'};
-constexpr uint32_t kStateVersion = 1;
-constexpr std::size_t kStateSize = 4 + 4 + 4 + 8 * kNumEngineParams;
 
 class ClapDecoder {
 public:
@@ -47,10 +41,11 @@ public:
     bool isActive() const { return active_.load(); }
     bool mainThread(const char* call) const;
 
-    // The state blob of the current settings, and the settings of a blob;
-    // false (nothing changed) for anything but a complete blob of ours.
-    std::vector<uint8_t> saveState() const;
-    bool loadState(const std::vector<uint8_t>& data);
+    // The settings as a state, and a state's settings (the state codec's
+    // rules); false, nothing changed, for a state the codec refuses.  A
+    // loaded state applies as a whole at a block boundary.
+    bool saveState(const clapabi::OutputStream* stream) const;
+    bool loadState(const clapabi::InputStream* stream);
 
 private:
     friend struct PluginCalls;
@@ -58,12 +53,15 @@ private:
     bool init();
     bool activate(double rate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate();
+    void stopProcessing();
     int32_t process(const clapabi::Process* process);
     void applyEvent(const clapabi::EventHeader* event);
     void applyInputEvents(const clapabi::InputEvents* in);
     void sendPending(const clapabi::OutputEvents* out);
     void queue(const clapabi::PendingEvent& event);
     void settingsChangedOnMain(bool conventionChanged);
+    void askRestartIfDescriptionStale();
+    void onMainThread();
     const void* extension(const char* id) const;
 
     clapabi::Plugin plugin_;
@@ -73,6 +71,12 @@ private:
 
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
+    // The input convention the ambisonic description gives while active:
+    // the one at activation.  A different one since asks the host for a
+    // restart, once, and the description follows it at the next activation.
+    std::atomic<int32_t> describedConvention_{0};
+    std::atomic<bool> restartAsked_{false};
+    std::atomic<bool> tellDescription_{false};  // on the main thread once inactive
     std::vector<float> silence_;  // the input when the host gives none (a piece of it)
 
     // Editor events on their way to the host; a value that did not fit is

@@ -5,10 +5,7 @@
 #include "ClapAbi.h"
 #include "ClapDecoder.h"
 #include "ClapSupport.h"
-
-#ifndef BRISOMEL_VERSION
-#error "BRISOMEL_VERSION must name the project's version"
-#endif
+#include "Identity.h"
 
 namespace brisomel {
 namespace clapformat {
@@ -16,7 +13,7 @@ namespace clapformat {
 namespace {
 
 // Stable for ever: hosts keep projects and presets under this id.
-constexpr const char kPluginId[] = "com.tessaly.brisomel";
+constexpr const char* kPluginId = identity::kClapId;
 
 const char* const kFeatures[] = {clapabi::kFeatureAudioEffect, clapabi::kFeatureAmbisonic,
                                  clapabi::kFeatureStereo, nullptr};
@@ -58,14 +55,14 @@ const void* entryFactory(const char* id) {
 
 const clapabi::PluginDescriptor kDescriptor = {
     {clapabi::kVersionMajor, clapabi::kVersionMinor, clapabi::kVersionRevision},
-    kPluginId,
-    "Brisomel Decoder",
-    "Tessaly",
+    identity::kClapId,
+    identity::kProductName,
+    identity::kVendor,
     "",
     "",
     "",
-    BRISOMEL_VERSION,
-    "First-order B-format (ambiX or FuMa) to stereo: rotate, tilt, tumble, zoom and a virtual XY or MS pair",
+    identity::kVersion,
+    identity::kSummary,
     kFeatures,
 };
 

@@ -11,16 +11,18 @@
 // of its own, through the host's message loop, and asks the host for none.
 #include "ClapGui.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "ClapAbi.h"
 #include "ClapDecoder.h"
-#include "EditController.h"
+#include "Identity.h"
 #include "Parameters.h"
 #include "PlatformWindow.h"
 #include "PluginEditor.h"
+#include "SettingsController.h"
 
 namespace brisomel {
 namespace clapformat {
@@ -43,28 +45,15 @@ uintptr_t parentOf(const Window& window) {
     return onWin32() ? reinterpret_cast<uintptr_t>(window.win32) : static_cast<uintptr_t>(window.x11);
 }
 
-// The editor's side of the traffic: normalised control values to settings
-// in real units and back, through the parameter table.
-class Controller final : public EditController {
+// The editor's side of the traffic, in real units: the engine's settings.
+class Controller final : public SettingsController {
 public:
     explicit Controller(ClapDecoder& decoder) : decoder_(decoder) {}
 
     void beginEdit(int32_t index) override { decoder_.editBegin(index); }
-    void performEdit(int32_t index, float normalised) override {
-        double setting = 0.0;
-        if (settingFromNormalised(index, static_cast<double>(normalised), setting)) decoder_.editValue(index, setting);
-    }
+    void edit(int32_t index, double setting) override { decoder_.editValue(index, setting); }
     void endEdit(int32_t index) override { decoder_.editEnd(index); }
-    void displayText(int32_t index, float normalised, char* text, size_t size) override {
-        if (!text || size == 0) return;
-        text[0] = '\0';
-        double setting = 0.0;
-        if (settingFromNormalised(index, static_cast<double>(normalised), setting))
-            formatSetting(index, setting, text, size);
-    }
-    float value(int32_t index) override {
-        return static_cast<float>(normalisedFromSetting(index, decoder_.setting(index)));
-    }
+    double setting(int32_t index) override { return decoder_.setting(index); }
 
 private:
     ClapDecoder& decoder_;
@@ -83,11 +72,11 @@ public:
         if (onWin32()) return true;
         const HostServices& h = decoder_.host();
         if (!h.timer) {
-            h.say(kLogError, "Brisomel Decoder: the editor needs the host's timer support, which this host lacks");
+            sayError("the editor needs the host's timer support, which this host lacks");
             return false;
         }
         if (!h.timer->register_timer(h.host, kTimerPeriodMs, &timer_)) {
-            h.say(kLogError, "Brisomel Decoder: the host refused the editor's timer");
+            sayError("the host refused the editor's timer");
             return false;
         }
         timerRegistered_ = true;
@@ -136,6 +125,12 @@ public:
     }
 
 private:
+    void sayError(const char* what) const {
+        char message[200];
+        std::snprintf(message, sizeof message, "%s: %s", identity::kProductName, what);
+        decoder_.host().say(kLogError, message);
+    }
+
     void registerFd() {
         const HostServices& h = decoder_.host();
         const int fd = editor_.connectionFd();

@@ -22,7 +22,10 @@ uint32_t bitsOf(float value) {
 
 class Plugin {
 public:
-    Plugin() : engine_(static_cast<InputConvention>(parameterInfo(kInputConvention).defaultValue)) {}
+    explicit Plugin(double rate) : engine_(static_cast<InputConvention>(parameterInfo(kInputConvention).defaultValue)) {
+        engine_.setSampleRate(rate);  // the bypass's fade
+        engine_.setFlushSubnormals(true);
+    }
 
     void connect(uint32_t port, void* data) {
         if (port < kNumAudioInputs) inputs_[port] = static_cast<const float*>(data);
@@ -54,9 +57,11 @@ private:
     static constexpr uint32_t kMaxPiece = 1u << 30;
 
     // A control whose bits differ from those last taken goes to the engine,
-    // through the table's reading of a value in real units: a continuous
-    // value as it is (out of range and NaN included), a choice at its nearest
-    // index, or not at all when it names no choice.
+    // by the newer formats' one rule for a value in real units: NaN changes
+    // nothing, anything else is held to the port's range (infinities and
+    // huge values included), and a choice takes its nearest index.  LV2 asks
+    // a plug-in to take any value of a port's type; none reaches the audio
+    // as NaN or infinity.
     void takeControls() {
         for (int32_t i = 0; i < kNumEngineParams; ++i) {
             if (!controls_[i]) continue;
@@ -65,7 +70,7 @@ private:
             if (seen_ && bits == seenBits_[i]) continue;
             seenBits_[i] = bits;
             double setting = 0.0;
-            if (settingFromPlain(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
+            if (settingFromPort(i, static_cast<double>(value), setting)) engine_.setSetting(i, setting);
         }
         seen_ = true;
     }
@@ -79,8 +84,8 @@ private:
     bool seen_ = false;
 };
 
-LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
-    return new (std::nothrow) Plugin();
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
+    return new (std::nothrow) Plugin(rate);
 }
 
 void connectPort(LV2_Handle instance, uint32_t port, void* data) { static_cast<Plugin*>(instance)->connect(port, data); }

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "Identity.h"
 #include "Lv2Layout.h"
-#include "Lv2Presets.h"
 #include "Parameters.h"
+#include "Presets.h"
 
 namespace {
 
@@ -58,15 +59,6 @@ std::string uri(const std::string& text) { return "<" + text + ">"; }
 
 std::string presetUri(const Preset& preset) { return std::string(kPluginUri) + "#preset-" + preset.slug; }
 
-// The LV2 unit of a continuous setting.  The zoom factor runs from -100 to
-// +100 per cent of a full zoom; the pattern is the omni share of the pair.
-const char* unitOf(const ParameterInfo& info) {
-    if (info.index == kZoom) return "units:pc";
-    if (std::string(info.unit) == "dB") return "units:db";
-    if (std::string(info.unit) == "\xC2\xB0") return "units:degree";
-    return "units:coef";
-}
-
 void audioPort(std::ostream& out, uint32_t index, const char* type, const char* symbol, const std::string& name,
                const char* extra) {
     out << "        a lv2:AudioPort , " << type << " ;\n"
@@ -77,36 +69,63 @@ void audioPort(std::ostream& out, uint32_t index, const char* type, const char* 
 
 void controlPort(std::ostream& out, const ParameterInfo& info) {
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
-        << "        lv2:index " << brisomel::lv2::controlPort(info.index) << " ;\n"
-        << "        lv2:symbol " << quoted(info.symbol) << " ;\n"
+        << "        lv2:index " << brisomel::lv2::controlPort(info.index) << " ;\n";
+    if (isEnabledPort(info.index)) {
+        // The bypass, as LV2 designates one: 1 processes, 0 gives the
+        // neutral decode (hosts that know the designation show it as their
+        // own bypass switch).
+        out << "        lv2:symbol " << quoted(kEnabledSymbol) << " ;\n"
+            << "        lv2:name " << quoted(kEnabledName) << " ;\n"
+            << "        lv2:designation lv2:enabled ;\n"
+            << "        lv2:default " << portFromSetting(info.index, info.defaultValue) << " ;\n"
+            << "        lv2:minimum 0 ;\n"
+            << "        lv2:maximum 1 ;\n"
+            << "        lv2:portProperty lv2:toggled , lv2:integer ;\n";
+        return;
+    }
+    // A choice's numbers are its whole indices.
+    const bool choice = info.kind == ParameterKind::Choice;
+    auto number = [choice](double v) { return choice ? std::to_string(static_cast<int>(v)) : decimal(v); };
+    out << "        lv2:symbol " << quoted(info.symbol) << " ;\n"
         << "        lv2:name " << quoted(info.name) << " ;\n"
-        << "        lv2:default " << decimal(info.defaultValue) << " ;\n"
-        << "        lv2:minimum " << decimal(info.minimum) << " ;\n"
-        << "        lv2:maximum " << decimal(info.maximum) << " ;\n";
-    if (info.kind == ParameterKind::Choice) {
+        << "        lv2:default " << number(info.defaultValue) << " ;\n"
+        << "        lv2:minimum " << number(info.minimum) << " ;\n"
+        << "        lv2:maximum " << number(info.maximum) << " ;\n";
+    if (choice) {
         out << "        lv2:portProperty lv2:integer , lv2:enumeration ;\n";
         for (int32_t c = 0; c < info.choiceCount; ++c)
             out << "        lv2:scalePoint [ rdfs:label " << quoted(info.choices[c]) << " ; rdf:value " << c << " ]"
                 << " ;\n";
     } else {
-        out << "        units:unit " << unitOf(info) << " ;\n";
+        out << "        units:unit " << info.lv2Unit << " ;\n";
     }
 }
 
 std::string pluginDescription(const std::string& uiBinary, int minor, int micro) {
     std::ostringstream out;
     out << kPrefixes;
+    // The plug-in is its own project (doap:Project), with its licence and
+    // whom to reach.
     out << uri(kPluginUri) << "\n"
-        << "    a lv2:Plugin , lv2:SpatialPlugin ;\n"
-        << "    doap:name \"Brisomel Decoder\" ;\n"
-        << "    doap:maintainer [ foaf:name \"Tessaly\" ] ;\n"
-        << "    rdfs:comment \"First-order B-format (ambiX or W X Y Z) to stereo: rotate, tilt and tumble the "
-           "sound field, zoom it, take a coincident XY or mid-side pair, and add rear and high feeds. A setting of "
-           "exactly 0 switches its stage off.\" ;\n"
+        << "    a lv2:Plugin , lv2:SpatialPlugin , doap:Project ;\n"
+        << "    doap:name " << quoted(identity::kProductName) << " ;\n"
+        << "    doap:shortdesc " << quoted("First-order B-format to stereo decoder") << " ;\n"
+        << "    doap:license " << uri(identity::kLicenseUri) << " ;\n"
+        << "    doap:homepage " << uri(identity::kHomepage) << " ;\n"
+        << "    doap:maintainer [\n"
+        << "        a foaf:Organization ;\n"
+        << "        foaf:name " << quoted(identity::kVendor) << " ;\n"
+        << "        foaf:mbox " << uri(std::string("mailto:") + identity::kContactEmail) << " ;\n"
+        << "        foaf:homepage " << uri(identity::kHomepage) << "\n"
+        << "    ] ;\n"
+        << "    rdfs:comment " << quoted(std::string(identity::kSummary) + ", and rear and high feeds. A setting of "
+                                    "exactly 0 switches its stage off.")
+        << " ;\n"
         << "    lv2:minorVersion " << minor << " ;\n"
         << "    lv2:microVersion " << micro << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    ui:ui " << uri(kUiUri) << " ;\n"
+        << "    pg:mainInput " << uri(std::string(kPluginUri) + "#b-format-in") << " ;\n"
         << "    pg:mainOutput " << uri(std::string(kPluginUri) + "#stereo-out") << " ;\n";
 
     // ambiX carries W Y Z X, W X Y Z the components in letter order.
@@ -114,9 +133,10 @@ std::string pluginDescription(const std::string& uiBinary, int minor, int micro)
                                                              "In 3: Z (ambiX) or Y (W X Y Z)",
                                                              "In 4: X (ambiX) or Z (W X Y Z)"};
     out << "    lv2:port [\n";
+    const std::string inputGroup = " ;\n        pg:group " + uri(std::string(kPluginUri) + "#b-format-in");
     for (uint32_t i = 0; i < kNumAudioInputs; ++i) {
         const std::string symbol = "in_" + std::to_string(i + 1);
-        audioPort(out, i, "lv2:InputPort", symbol.c_str(), kInputNames[i], "");
+        audioPort(out, i, "lv2:InputPort", symbol.c_str(), kInputNames[i], inputGroup.c_str());
         out << "    ] , [\n";
     }
     const std::string group = " ;\n        pg:group " + uri(std::string(kPluginUri) + "#stereo-out");
@@ -131,6 +151,11 @@ std::string pluginDescription(const std::string& uiBinary, int minor, int micro)
     }
     out << "    ] .\n\n";
 
+    out << uri(std::string(kPluginUri) + "#b-format-in") << "\n"
+        << "    a pg:InputGroup ;\n"
+        << "    lv2:symbol \"b_format_in\" ;\n"
+        << "    rdfs:label \"B-format input (ambiX or W X Y Z)\" .\n\n";
+
     out << uri(std::string(kPluginUri) + "#stereo-out") << "\n"
         << "    a pg:StereoGroup , pg:OutputGroup ;\n"
         << "    lv2:symbol \"stereo_out\" ;\n"
@@ -141,7 +166,7 @@ std::string pluginDescription(const std::string& uiBinary, int minor, int micro)
         << "    a ui:X11UI ;\n"
         << "    ui:binary " << uri(uiBinary) << " ;\n"
         << "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , opts:options ;\n"
+        << "    lv2:optionalFeature ui:touch , ui:noUserResize , opts:options ;\n"
         << "    lv2:extensionData ui:idleInterface ;\n"
         << "    opts:supportedOption ui:scaleFactor .\n";
     return out.str();
@@ -174,11 +199,14 @@ std::string presets() {
             << "    lv2:appliesTo " << uri(kPluginUri) << " ;\n"
             << "    rdfs:label " << quoted(preset.label) << " ;\n"
             << "    lv2:port ";
-        for (int32_t p = 0; p < kNumParams; ++p) {
-            out << (p ? " , " : "") << "[\n"
+        bool first = true;
+        for (int32_t p = 0; p < kNumEngineParams; ++p) {
+            if (!presetCovers(p)) continue;
+            out << (first ? "" : " , ") << "[\n"
                 << "        lv2:symbol " << quoted(parameterInfo(p).symbol) << " ;\n"
-                << "        pset:value " << decimal(preset.settings[p]) << "\n"
+                << "        pset:value " << decimal(presetValue(preset, p)) << "\n"
                 << "    ]";
+            first = false;
         }
         out << " .\n\n";
     }

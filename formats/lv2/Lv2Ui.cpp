@@ -1,7 +1,7 @@
 // The LV2 UI: the shared editor (PluginEditor) inside the host's X11 window.
-// It is the editor's EditController: a user's change goes to the host as a
-// write to the control port, in real units; port_event keeps the values the
-// editor reads at idle, so a host's change shows on the next idle call.
+// It is the editor's SettingsController: a user's change goes to the host as
+// a write to the control port, in real units; port_event keeps the values
+// the editor reads at idle, so a host's change shows on the next idle call.
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -12,10 +12,10 @@
 #include <cstring>
 #include <new>
 
-#include "EditController.h"
 #include "Lv2Layout.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "SettingsController.h"
 
 namespace brisomel::lv2 {
 namespace {
@@ -55,11 +55,11 @@ HostFeatures readFeatures(const LV2_Feature* const* features) {
     return h;
 }
 
-class Ui : public EditController {
+class Ui : public SettingsController {
 public:
     Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const HostFeatures& host)
         : write_(write), controller_(controller), host_(host), editor_(*this) {
-        for (int32_t i = 0; i < kNumEngineParams; ++i) values_[i] = static_cast<float>(parameterInfo(i).defaultValue);
+        for (int32_t i = 0; i < kNumEngineParams; ++i) settings_[i] = parameterInfo(i).defaultValue;
     }
 
     bool open(LV2UI_Widget* widget) {
@@ -70,9 +70,14 @@ public:
         return true;
     }
 
+    // A port's value, read as the plug-in reads it (NaN keeps what it had,
+    // anything else held to the range), so the editor shows what it decodes.
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
         if (format != 0 || size != sizeof(float) || !buffer || !isControlPort(port)) return;
-        std::memcpy(&values_[parameterOfPort(port)], buffer, sizeof(float));
+        float value = 0.0f;
+        std::memcpy(&value, buffer, sizeof value);
+        const int32_t index = parameterOfPort(port);
+        settingFromPort(index, static_cast<double>(value), settings_[index]);
     }
 
     // The host's idle call: window events, then what the host changed.  A
@@ -83,30 +88,19 @@ public:
         return 0;
     }
 
-    // EditController
+    // SettingsController
     void beginEdit(int32_t index) override { touch(index, true); }
     void endEdit(int32_t index) override { touch(index, false); }
 
-    void performEdit(int32_t index, float normalised) override {
-        double setting = 0.0;
-        if (!isParameterIndex(index) || !settingFromNormalised(index, normalised, setting)) return;
-        const float value = static_cast<float>(setting);
-        values_[index] = value;
+    // The port carries a float: the setting shown is the one the port holds.
+    void edit(int32_t index, double setting) override {
+        if (!isParameterIndex(index)) return;
+        const float value = static_cast<float>(portFromSetting(index, setting));
+        settings_[index] = portFromSetting(index, static_cast<double>(value));
         write_(controller_, controlPort(index), sizeof value, 0, &value);
     }
 
-    void displayText(int32_t index, float normalised, char* text, size_t size) override {
-        if (!text || size == 0) return;
-        double setting = 0.0;
-        if (!isParameterIndex(index) || !settingFromNormalised(index, normalised, setting) ||
-            !formatSetting(index, setting, text, size))
-            text[0] = '\0';
-    }
-
-    float value(int32_t index) override {
-        if (!isParameterIndex(index)) return 0.0f;
-        return static_cast<float>(normalisedFromSetting(index, static_cast<double>(values_[index])));
-    }
+    double setting(int32_t index) override { return isParameterIndex(index) ? settings_[index] : 0.0; }
 
 private:
     void touch(int32_t index, bool grabbed) {
@@ -116,7 +110,7 @@ private:
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     HostFeatures host_;
-    float values_[kNumEngineParams];  // the control ports in real units, as the host last told
+    double settings_[kNumEngineParams];  // the control ports in real units, as the host last told
     PluginEditor editor_;
 };
 

@@ -14,7 +14,7 @@ namespace brisomel::vst3format {
 
 Controller::Controller() {
     for (int32_t i = 0; i < kNumEngineParams; ++i)
-        values_[i].store(normalisedFromSetting(i, parameterInfo(i).defaultValue), std::memory_order_relaxed);
+        values_[i].store(linearFromSetting(i, parameterInfo(i).defaultValue), std::memory_order_relaxed);
 }
 
 Controller::~Controller() { releaseHost(); }
@@ -24,8 +24,15 @@ vst3::FUnknown* Controller::create() { return static_cast<vst3::IEditController*
 vst3::tresult Controller::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::offerInterface<vst3::IEditController>(iid, this, obj) ||
-        vst3::offerInterface<vst3::IPluginBase>(iid, this, obj) || vst3::offerInterface<vst3::FUnknown>(iid, this, obj))
+        vst3::offerInterface<vst3::IConnectionPoint>(iid, this, obj))
         return vst3::kResultOk;
+    // FUnknown and IPluginBase are the object's identity: IEditController's base.
+    if (vst3::sameTuid(iid, vst3::FUnknown::kIid) || vst3::sameTuid(iid, vst3::IPluginBase::kIid)) {
+        vst3::IEditController* identity = this;
+        identity->addRef();
+        *obj = identity;
+        return vst3::kResultOk;
+    }
     *obj = nullptr;
     return vst3::kNoInterface;
 }
@@ -39,6 +46,7 @@ uint32_t Controller::release() {
 }
 
 void Controller::releaseHost() {
+    connection_.drop();
     if (handler_) handler_->release();
     handler_ = nullptr;
     if (context_) context_->release();
@@ -59,10 +67,10 @@ vst3::tresult Controller::terminate() {
 }
 
 vst3::tresult Controller::setComponentState(vst3::IBStream* state) {
-    StateValues values{};
-    if (!readState(state, values)) return vst3::kResultFalse;
+    StateSettings settings;
+    if (!readState(state, settings)) return vst3::kResultFalse;
     for (int32_t i = 0; i < kNumEngineParams; ++i)
-        values_[i].store(normalisedFromSetting(i, values.settings[i]), std::memory_order_relaxed);
+        values_[i].store(linearFromSetting(i, settings[i]), std::memory_order_relaxed);
     return vst3::kResultOk;
 }
 
@@ -131,9 +139,9 @@ void Controller::beginEdit(int32_t index) {
     if (isParameterIndex(index) && handler_) handler_->beginEdit(static_cast<vst3::ParamID>(index));
 }
 
-void Controller::performEdit(int32_t index, float normalised) {
-    if (!isParameterIndex(index) || std::isnan(normalised)) return;
-    const double v = normalised < 0.0f ? 0.0 : (normalised > 1.0f ? 1.0 : static_cast<double>(normalised));
+void Controller::edit(int32_t index, double setting) {
+    if (!isParameterIndex(index) || std::isnan(setting)) return;
+    const double v = linearFromSetting(index, setting);
     values_[index].store(v, std::memory_order_relaxed);
     if (handler_) handler_->performEdit(static_cast<vst3::ParamID>(index), v);
 }
@@ -142,14 +150,8 @@ void Controller::endEdit(int32_t index) {
     if (isParameterIndex(index) && handler_) handler_->endEdit(static_cast<vst3::ParamID>(index));
 }
 
-void Controller::displayText(int32_t index, float normalised, char* text, size_t size) {
-    if (!text || size == 0) return;
-    text[0] = '\0';
-    if (isParameterIndex(index)) formatSetting(index, plainFromNormalised(index, normalised), text, size);
-}
-
-float Controller::value(int32_t index) {
-    return isParameterIndex(index) ? static_cast<float>(values_[index].load(std::memory_order_relaxed)) : 0.0f;
+double Controller::setting(int32_t index) {
+    return isParameterIndex(index) ? plainFromNormalised(index, values_[index].load(std::memory_order_relaxed)) : 0.0;
 }
 
 }  // namespace brisomel::vst3format

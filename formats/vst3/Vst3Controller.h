@@ -5,13 +5,13 @@
 
 #include <atomic>
 
-#include "EditController.h"
 #include "Parameters.h"
+#include "SettingsController.h"
 #include "Vst3Interfaces.h"
 
 namespace brisomel::vst3format {
 
-class Controller final : public vst3::IEditController, public EditController {
+class Controller final : public vst3::IEditController, public vst3::IConnectionPoint, public SettingsController {
 public:
     Controller();
     static vst3::FUnknown* create();
@@ -41,13 +41,20 @@ public:
     vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
     vst3::IPlugView* createView(vst3::FIDString name) override;
 
-    // EditController, for the editor: a user's edits are stored and told
-    // to the host's handler; texts and values are the controller's own.
+    // IConnectionPoint, as the processor's: connected, and no message needed.
+    vst3::tresult connect(vst3::IConnectionPoint* other) override { return connection_.connect(other); }
+    vst3::tresult disconnect(vst3::IConnectionPoint* other) override { return connection_.disconnect(other); }
+    vst3::tresult notify(vst3::IMessage* message) override {
+        return message ? vst3::kResultFalse : vst3::kInvalidArgument;
+    }
+
+    // SettingsController, for the editor: a user's edits are stored and
+    // told to the host's handler as normalised values; settings are read
+    // from the controller's own values.
     void beginEdit(int32_t index) override;
-    void performEdit(int32_t index, float normalised) override;
+    void edit(int32_t index, double setting) override;
     void endEdit(int32_t index) override;
-    void displayText(int32_t index, float normalised, char* text, size_t size) override;
-    float value(int32_t index) override;
+    double setting(int32_t index) override;
     // The host context given to initialize (null before or after), for the
     // view's run loop where the frame has none.
     vst3::FUnknown* hostContext() const { return context_; }
@@ -62,6 +69,7 @@ private:
     std::atomic<double> values_[kNumEngineParams];
     vst3::IComponentHandler* handler_ = nullptr;
     vst3::FUnknown* context_ = nullptr;
+    vst3::PeerConnection connection_;
 };
 
 }  // namespace brisomel::vst3format

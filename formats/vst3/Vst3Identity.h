@@ -1,19 +1,19 @@
-// What identifies the VST 3 build: its class ids (fixed for good: hosts keep
-// them in sessions), names and the subcategory hosts file it under.
+// What identifies the VST 3 build, from the plug-in's identity record: its
+// class ids (fixed for good: hosts keep them in sessions), names and the
+// subcategory hosts file it under.
 #pragma once
 
+#include "Identity.h"
 #include "Vst3Base.h"
 
 namespace brisomel::vst3format {
 
-// The processor ("Audio Module Class") and its separate edit controller.
-constexpr vst3::Tuid kProcessorClassId = vst3::makeTuid(0xC9A5FE3E, 0xB9FC1690, 0x4CA0550F, 0xCA0F1CBF);
-constexpr vst3::Tuid kControllerClassId = vst3::makeTuid(0x42005927, 0xDB0CD67D, 0xCD39237A, 0x65D71643);
+constexpr vst3::Tuid tuidOf(const uint32_t (&words)[4]) {
+    return vst3::makeTuid(words[0], words[1], words[2], words[3]);
+}
 
-constexpr const char* kPluginName = "Brisomel Decoder";
-constexpr const char* kControllerName = "Brisomel Decoder Controller";
-constexpr const char* kVendor = "Tessaly";
-constexpr const char* kVersion = "1.0.0";
-constexpr const char* kSubCategories = "Fx|Spatial|Ambisonics";
+// The processor ("Audio Module Class") and its separate edit controller.
+constexpr vst3::Tuid kProcessorClassId = tuidOf(identity::kVst3ProcessorId);
+constexpr vst3::Tuid kControllerClassId = tuidOf(identity::kVst3ControllerId);
 
 }  // namespace brisomel::vst3format

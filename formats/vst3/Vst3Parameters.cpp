@@ -6,41 +6,40 @@
 
 namespace brisomel::vst3format {
 
-bool settingFromHost(int32_t index, double normalised, double& setting) {
-    if (!isParameterIndex(index) || std::isnan(normalised)) return false;
-    const double v = normalised < 0.0 ? 0.0 : (normalised > 1.0 ? 1.0 : normalised);
-    return settingFromNormalised(index, v, setting);
-}
-
 void describeParameter(int32_t index, vst3::ParameterInfo& out) {
     std::memset(&out, 0, sizeof out);
     const ParameterInfo& info = parameterInfo(index);
     out.id = static_cast<vst3::ParamID>(index);
     vst3::copyUtf8ToUtf16(out.title, 128, info.name);
     vst3::copyUtf8ToUtf16(out.shortTitle, 128, info.name);
-    vst3::copyUtf8ToUtf16(out.units, 128, info.unit);
+    // The value text carries the unit ("45.0°", "6.00 dB"), so the units
+    // field stays empty: a host that shows both would show it twice.
+    vst3::copyUtf8ToUtf16(out.units, 128, "");
     const bool choice = info.kind == ParameterKind::Choice;
     out.stepCount = choice ? info.choiceCount - 1 : 0;
-    out.defaultNormalizedValue = normalisedFromSetting(index, info.defaultValue);
+    out.defaultNormalizedValue = linearFromSetting(index, info.defaultValue);
     out.unitId = 0;
-    out.flags = vst3::ParameterInfo::kCanAutomate | (choice ? vst3::ParameterInfo::kIsList : 0);
+    out.flags = vst3::ParameterInfo::kCanAutomate | (choice ? vst3::ParameterInfo::kIsList : 0) |
+                (info.bypass ? vst3::ParameterInfo::kIsBypass : 0);
 }
 
 double plainFromNormalised(int32_t index, double normalised) {
     double setting = parameterInfo(index).defaultValue;
-    settingFromHost(index, normalised, setting);
+    settingFromLinear(index, normalised, setting);
     return setting;
 }
 
 double normalisedFromPlain(int32_t index, double plain) {
     if (!isParameterIndex(index)) return 0.0;
-    return normalisedFromSetting(index, plain);
+    double setting = parameterInfo(index).defaultValue;
+    settingFromReal(index, plain, setting);
+    return linearFromSetting(index, setting);
 }
 
 bool textFromNormalised(int32_t index, double normalised, vst3::TChar* text, int32_t capacity) {
     if (!isParameterIndex(index) || !text || capacity <= 0) return false;
     char utf8[128];
-    if (!formatSetting(index, plainFromNormalised(index, normalised), utf8, sizeof utf8)) return false;
+    if (!showSetting(index, plainFromNormalised(index, normalised), utf8, sizeof utf8)) return false;
     vst3::copyUtf8ToUtf16(text, capacity, utf8);
     return true;
 }
@@ -51,7 +50,7 @@ bool normalisedFromText(int32_t index, const vst3::TChar* text, double& normalis
     if (!vst3::copyUtf16ToUtf8(utf8, sizeof utf8, text, 128)) return false;
     double setting = 0.0;
     if (!parseSetting(index, utf8, setting)) return false;
-    normalised = normalisedFromSetting(index, setting);
+    normalised = linearFromSetting(index, setting);
     return true;
 }
 

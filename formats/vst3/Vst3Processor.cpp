@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BlockEvents.h"
 #include "Vst3Factory.h"
 #include "Vst3Identity.h"
 #include "Vst3Parameters.h"
@@ -36,7 +37,8 @@ vst3::tresult Processor::queryInterface(const char* iid, void** obj) {
     if (!obj) return vst3::kInvalidArgument;
     if (vst3::offerInterface<vst3::IComponent>(iid, this, obj) ||
         vst3::offerInterface<vst3::IAudioProcessor>(iid, this, obj) ||
-        vst3::offerInterface<vst3::IProcessContextRequirements>(iid, this, obj))
+        vst3::offerInterface<vst3::IProcessContextRequirements>(iid, this, obj) ||
+        vst3::offerInterface<vst3::IConnectionPoint>(iid, this, obj))
         return vst3::kResultOk;
     // FUnknown and IPluginBase are the object's identity: IComponent's base.
     if (vst3::sameTuid(iid, vst3::FUnknown::kIid) || vst3::sameTuid(iid, vst3::IPluginBase::kIid)) {
@@ -59,7 +61,10 @@ uint32_t Processor::release() {
 
 vst3::tresult Processor::initialize(vst3::FUnknown*) { return vst3::kResultOk; }
 
-vst3::tresult Processor::terminate() { return vst3::kResultOk; }
+vst3::tresult Processor::terminate() {
+    connection_.drop();  // a host that never disconnected
+    return vst3::kResultOk;
+}
 
 vst3::tresult Processor::getControllerClassId(char* cid) {
     if (!cid) return vst3::kInvalidArgument;
@@ -108,46 +113,17 @@ vst3::tresult Processor::setActive(vst3::TBool state) {
 // state.  So a state is handed to the audio thread, which applies it whole
 // before its next block; while not processing it applies at once.
 vst3::tresult Processor::setState(vst3::IBStream* state) {
-    StateValues values{};
-    if (!readState(state, values)) return vst3::kResultFalse;
-    storePendingState(values.settings);
-    if (!processing_.load(std::memory_order_acquire)) applyPendingState();
+    StateSettings settings;
+    if (!readState(state, settings)) return vst3::kResultFalse;
+    engine_.stageSettings(settings);
+    if (!processing_.load()) engine_.applyStagedSettings();
     return vst3::kResultOk;
 }
 
 vst3::tresult Processor::getState(vst3::IBStream* state) {
-    StateValues values{};
-    if (!readPendingState(values.settings))
-        for (int32_t i = 0; i < kNumEngineParams; ++i) values.settings[i] = engine_.setting(i);
-    return writeState(state, values) ? vst3::kResultOk : vst3::kResultFalse;
-}
-
-// A sequence lock in sequentially consistent operations only (no fences, so
-// ThreadSanitizer follows it): a reader that sees the same even count before
-// and after its reads has read one writer's settings whole.
-void Processor::storePendingState(const double* settings) {
-    const uint32_t start = pendingSequence_.load() + 1;  // odd: being written
-    pendingSequence_.store(start);
-    for (int32_t i = 0; i < kNumEngineParams; ++i) pendingSettings_[i].store(settings[i]);
-    pendingSequence_.store(start + 1);
-}
-
-// The pending settings when a state is waiting to be applied and was read
-// whole; false when there is none (or a writer is busy).
-bool Processor::readPendingState(double* settings, uint32_t* sequence) const {
-    const uint32_t before = pendingSequence_.load();
-    if (sequence) *sequence = before;
-    if ((before & 1u) != 0 || before == appliedSequence_.load()) return false;
-    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = pendingSettings_[i].load();
-    return pendingSequence_.load() == before;
-}
-
-void Processor::applyPendingState() {
-    double settings[kNumEngineParams];
-    uint32_t sequence = 0;
-    if (!readPendingState(settings, &sequence)) return;
-    for (int32_t i = 0; i < kNumEngineParams; ++i) engine_.setSetting(i, settings[i]);
-    appliedSequence_.store(sequence);
+    StateSettings settings;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) settings[i] = engine_.setting(i);
+    return writeState(state, settings) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
 // The input takes any four-channel arrangement: hosts offer a plain
@@ -191,19 +167,21 @@ uint32_t Processor::getTailSamples() { return 0; }
 vst3::tresult Processor::setupProcessing(vst3::ProcessSetup& setup) {
     if (setup.symbolicSampleSize != vst3::kSample32 || setup.maxSamplesPerBlock < 0 || !(setup.sampleRate > 0.0))
         return vst3::kResultFalse;
+    engine_.setSampleRate(setup.sampleRate);  // the bypass's fade
+    engine_.setFlushSubnormals(true);
     return vst3::kResultOk;
 }
 
 vst3::tresult Processor::setProcessing(vst3::TBool state) {
-    processing_.store(state != 0, std::memory_order_release);
-    if (!state) applyPendingState();  // a state that came too late for a block
+    processing_.store(state != 0);
+    if (!state) engine_.applyStagedSettings();  // a state that came too late for a block
     return vst3::kResultOk;
 }
 
-void Processor::applyPoint(vst3::ParamID id, double normalised) {
+inline void Processor::applyPoint(vst3::ParamID id, double normalised) {
     double setting = 0.0;
     const auto index = static_cast<int32_t>(id);
-    if (settingFromHost(index, normalised, setting)) engine_.setSetting(index, setting);
+    if (settingFromLinear(index, normalised, setting)) engine_.setSetting(index, setting);
 }
 
 // Each queue's points are steps at their frames: the block is cut at every
@@ -235,39 +213,45 @@ void Processor::applyChangesAndProcess(vst3::ProcessData& data, const float* con
         return std::clamp(offset, 0, std::max(frames - 1, 0));
     };
 
-    int32_t done = 0;
-    for (;;) {
-        // Apply every point due at or before `done`.
-        int32_t cut = frames;
-        for (int32_t q = 0; q < queues; ++q) {
-            QueueCursor& c = cursors[q];
-            while (c.next < c.count) {
-                double value = 0.0;
-                const int32_t offset = pointOffset(c, value);
-                if (offset < 0) {  // an unreadable point: skip it
-                    ++c.next;
-                    continue;
-                }
-                if (offset > done) {
-                    cut = std::min(cut, offset);
-                    break;
-                }
-                applyPoint(c.id, value);
-                ++c.next;
-            }
-        }
-        if (cut > done && inputs) {
-            const float* const piece[4] = {inputs[0] + done, inputs[1] + done, inputs[2] + done, inputs[3] + done};
-            engine_.process(piece, left + done, right + done, cut - done);
-        }
-        done = cut;
-        if (done >= frames) break;
+    auto run = [&](uint32_t begin, uint32_t end) {
+        if (!inputs) return;
+        const float* const piece[4] = {inputs[0] + begin, inputs[1] + begin, inputs[2] + begin, inputs[3] + begin};
+        engine_.process(piece, left + begin, right + begin, static_cast<int32_t>(end - begin));
+    };
+    if (queues == 0) {
+        if (frames > 0) run(0, static_cast<uint32_t>(frames));  // most blocks: one piece
+        return;
     }
+    runBetweenEvents(
+        static_cast<uint32_t>(frames),
+        // Every point due at or before `done`, and the frame of the next one.
+        [&](uint32_t done) {
+            uint32_t cut = kNoMoreEvents;
+            for (int32_t q = 0; q < queues; ++q) {
+                QueueCursor& c = cursors[q];
+                while (c.next < c.count) {
+                    double value = 0.0;
+                    const int32_t offset = pointOffset(c, value);
+                    if (offset < 0) {  // an unreadable point: skip it
+                        ++c.next;
+                        continue;
+                    }
+                    if (offset > static_cast<int32_t>(done)) {
+                        cut = std::min(cut, static_cast<uint32_t>(offset));
+                        break;
+                    }
+                    applyPoint(c.id, value);
+                    ++c.next;
+                }
+            }
+            return cut;
+        },
+        run);
 }
 
 vst3::tresult Processor::process(vst3::ProcessData& data) {
     if (data.symbolicSampleSize != vst3::kSample32) return vst3::kInvalidArgument;
-    applyPendingState();
+    engine_.applyStagedSettings();
     const int32_t frames = data.numSamples;
     if (frames < 0) return vst3::kInvalidArgument;
 

@@ -12,7 +12,8 @@ namespace brisomel::vst3format {
 
 class Processor final : public vst3::IComponent,
                         public vst3::IAudioProcessor,
-                        public vst3::IProcessContextRequirements {
+                        public vst3::IProcessContextRequirements,
+                        public vst3::IConnectionPoint {
 public:
     Processor();
     static vst3::FUnknown* create();
@@ -54,26 +55,26 @@ public:
     // IProcessContextRequirements: the decoder reads nothing of the context.
     uint32_t getProcessContextRequirements() override { return 0; }
 
+    // IConnectionPoint: hosts built on the SDK's hosting code refuse a
+    // separate controller without one.  The processor owns every setting and
+    // the host hands its state to the controller, so no message is needed
+    // either way: one that comes is answered as not understood.
+    vst3::tresult connect(vst3::IConnectionPoint* other) override { return connection_.connect(other); }
+    vst3::tresult disconnect(vst3::IConnectionPoint* other) override { return connection_.disconnect(other); }
+    vst3::tresult notify(vst3::IMessage* message) override {
+        return message ? vst3::kResultFalse : vst3::kInvalidArgument;
+    }
+
 private:
     ~Processor() = default;
     void applyChangesAndProcess(vst3::ProcessData& data, const float* const* inputs, float* left, float* right);
     void applyPoint(vst3::ParamID id, double normalised);
-    // A state that arrived while processing runs is applied by the audio
-    // thread at the start of its next block, all settings at once.
-    void storePendingState(const double* settings);
-    bool readPendingState(double* settings, uint32_t* sequence = nullptr) const;
-    void applyPendingState();
 
     std::atomic<uint32_t> references_{1};
     DecoderEngine engine_;
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
-
-    // The state handed over: a sequence count (odd while a writer is
-    // writing), the settings, and the count the audio thread last applied.
-    std::atomic<uint32_t> pendingSequence_{0};
-    std::atomic<double> pendingSettings_[kNumEngineParams] = {};
-    std::atomic<uint32_t> appliedSequence_{0};
+    vst3::PeerConnection connection_;
 };
 
 }  // namespace brisomel::vst3format

@@ -1,72 +1,35 @@
-// Encoding and checking the component state.
+// The component state over IBStream.
 #include "Vst3State.h"
 
-#include <cmath>
-#include <cstring>
+#include <limits>
 
 namespace brisomel::vst3format {
 
 namespace {
 
-constexpr char kTag[4] = {'B', 'r', 's', 'S'};
+class StreamSource final : public StateSource {
+public:
+    explicit StreamSource(vst3::IBStream* stream) : stream_(stream) {}
+    bool read(uint8_t* into, std::size_t bytes) override {
+        return bytes <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) &&
+               vst3::readFully(stream_, into, static_cast<int32_t>(bytes));
+    }
 
-void putU32(unsigned char* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t getU32(const unsigned char* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-}
-
-void putDouble(unsigned char* at, double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-double getDouble(const unsigned char* at) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(at[i]) << (8 * i);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-// A value its parameter can hold: within the range, and a whole index for a choice.
-bool acceptable(int32_t index, double value) {
-    const ParameterInfo& info = parameterInfo(index);
-    if (!std::isfinite(value) || value < info.minimum || value > info.maximum) return false;
-    return info.kind != ParameterKind::Choice || value == std::floor(value);
-}
+private:
+    vst3::IBStream* stream_;
+};
 
 }  // namespace
 
-bool writeState(vst3::IBStream* stream, const StateValues& values) {
-    unsigned char data[kStateBytes];
-    std::memcpy(data, kTag, 4);
-    putU32(data + 4, kStateVersion);
-    putU32(data + 8, kNumEngineParams);
-    for (int32_t i = 0; i < kNumEngineParams; ++i) putDouble(data + 12 + 8 * i, values.settings[i]);
-    return vst3::writeFully(stream, data, kStateBytes);
+bool writeState(vst3::IBStream* stream, const StateSettings& settings) {
+    uint8_t data[kStateBytes];
+    encodeState(settings, data);
+    return vst3::writeFully(stream, data, static_cast<int32_t>(sizeof data));
 }
 
-bool readState(vst3::IBStream* stream, StateValues& values) {
-    unsigned char header[12];
-    if (!vst3::readFully(stream, header, sizeof header)) return false;
-    if (std::memcmp(header, kTag, 4) != 0) return false;
-    if (getU32(header + 4) != kStateVersion) return false;
-    if (getU32(header + 8) != static_cast<uint32_t>(kNumEngineParams)) return false;
-    unsigned char body[8 * kNumEngineParams];
-    if (!vst3::readFully(stream, body, sizeof body)) return false;
-    StateValues read{};
-    for (int32_t i = 0; i < kNumEngineParams; ++i) {
-        read.settings[i] = getDouble(body + 8 * i);
-        if (!acceptable(i, read.settings[i])) return false;
-    }
-    values = read;
-    return true;
+bool readState(vst3::IBStream* stream, StateSettings& settings) {
+    StreamSource source(stream);
+    return decodeState(source, settings);
 }
 
 }  // namespace brisomel::vst3format

@@ -64,6 +64,18 @@ bool writeAll(const OutputStream* stream, const void* data, std::size_t size) {
     return true;
 }
 
+bool readExactly(const InputStream* stream, void* data, std::size_t size) {
+    if (!stream || !stream->read) return false;
+    auto* at = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        const int64_t moved = stream->read(stream, at, size);
+        if (moved <= 0 || static_cast<uint64_t>(moved) > size) return false;
+        at += moved;
+        size -= static_cast<std::size_t>(moved);
+    }
+    return true;
+}
+
 bool readAll(const InputStream* stream, std::vector<uint8_t>& data, std::size_t limit) {
     data.clear();
     if (!stream || !stream->read) return false;

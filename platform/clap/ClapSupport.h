@@ -40,6 +40,9 @@ struct HostServices {
 // Writes all `size` bytes, looping over short writes; false on an error or a
 // stream that stops taking bytes.
 bool writeAll(const OutputStream* stream, const void* data, std::size_t size);
+// Reads exactly `size` bytes, looping over short reads, and nothing past
+// them; false on an error or when the stream ends first.
+bool readExactly(const InputStream* stream, void* data, std::size_t size);
 // Reads to the end of the stream, looping over short reads.  False on an
 // error, or when the stream holds more than `limit` bytes.
 bool readAll(const InputStream* stream, std::vector<uint8_t>& data, std::size_t limit);

@@ -1,5 +1,6 @@
 // Helpers of the VST 3 layer: id comparison, whole reads and writes over a
-// host's stream, bounded text conversion, speaker counts.
+// host's stream, bounded text conversion, speaker counts, one end of a
+// processor-controller connection.
 #include "Vst3Base.h"
 #include "Vst3Interfaces.h"
 
@@ -154,5 +155,28 @@ void copyText(char* out, int32_t capacity, const char* text) {
 }
 
 int32_t channelCount(SpeakerArrangement arrangement) { return __builtin_popcountll(arrangement); }
+
+}  // namespace vst3
+
+namespace vst3 {
+
+tresult PeerConnection::connect(IConnectionPoint* other) {
+    if (!other) return kInvalidArgument;
+    if (peer_) return kResultFalse;  // connected already
+    other->addRef();
+    peer_ = other;
+    return kResultTrue;
+}
+
+tresult PeerConnection::disconnect(IConnectionPoint* other) {
+    if (!other || other != peer_) return kInvalidArgument;
+    drop();
+    return kResultTrue;
+}
+
+void PeerConnection::drop() {
+    if (peer_) peer_->release();
+    peer_ = nullptr;
+}
 
 }  // namespace vst3

@@ -294,6 +294,47 @@ struct IEditController : IPluginBase {
     virtual IPlugView* createView(FIDString name) = 0;
 };
 
+// ---------------------------------------------------------------- connection
+
+struct IAttributeList;
+
+// A message between the two halves of a plug-in, made by the host.
+struct IMessage : FUnknown {
+    static constexpr Tuid kIid = makeTuid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
+    virtual FIDString getMessageID() = 0;
+    virtual void setMessageID(FIDString id) = 0;
+    virtual IAttributeList* getAttributes() = 0;
+};
+
+// How the processor and the controller reach each other: hosts connect each
+// to a proxy of the other (never the peer itself: never cast `other`).
+struct IConnectionPoint : FUnknown {
+    static constexpr Tuid kIid = makeTuid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+    virtual tresult connect(IConnectionPoint* other) = 0;
+    virtual tresult disconnect(IConnectionPoint* other) = 0;
+    virtual tresult notify(IMessage* message) = 0;
+};
+
+// One end of a connection, for a class that offers IConnectionPoint: the
+// peer held (one reference) from connect to the matching disconnect.  A
+// second connect while connected, a disconnect from another peer and a null
+// peer are refused.  UI thread only, as hosts call them.
+class PeerConnection {
+public:
+    PeerConnection() = default;
+    PeerConnection(const PeerConnection&) = delete;
+    PeerConnection& operator=(const PeerConnection&) = delete;
+    ~PeerConnection() { drop(); }
+    tresult connect(IConnectionPoint* other);
+    tresult disconnect(IConnectionPoint* other);
+    // Releases the peer (terminate, or a host that never disconnects).
+    void drop();
+    IConnectionPoint* peer() const { return peer_; }
+
+private:
+    IConnectionPoint* peer_ = nullptr;
+};
+
 // ---------------------------------------------------------------- editor
 
 constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";

@@ -208,7 +208,14 @@ TEST(ClapGui, AClickReachesTheHostFromProcessWhileProcessing) {
                         }))
         << plugin->edits().size() << " edits";
     EXPECT_EQ(plugin->flushRequests(), before);  // while processing, no flush is asked for
+    // Active, the description stays the activation's and a restart is asked
+    // for; inactive, it is FuMa.
     clapwire::ambisonic_config_t config{};
+    ASSERT_TRUE(plugin->inputAmbisonic(config));
+    EXPECT_EQ(config.ordering, 1u);
+    EXPECT_EQ(plugin->restartRequests(), 1);
+    plugin->closeGui();
+    plugin->deactivate();
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 0u);  // FuMa now
 }

@@ -31,9 +31,10 @@ TEST(ClapHost, InspectReadsTheModule) {
              {"format: CLAP\n", "name: Brisomel Decoder\n", "vendor: Tessaly\n", "id: com.tessaly.brisomel\n",
               "features: audio-effect ambisonic stereo\n", "input port 0: 4 channels, ambisonic, main",
               "output port 0: 2 channels, stereo, main", "input ambisonic: ACN SN3D\n", "inputs: 4\n",
-              "outputs: 2\n", "latency: 0 frames\n", "parameters: 11\n",
+              "outputs: 2\n", "latency: 0 frames\n", "parameters: 12\n",
               "parameter 3: name \"Rotate\" label \"\" display \"0.0\xC2\xB0\" value 0.5\n",
-              "parameter 10: name \"Input Convention\" label \"\" display \"ambiX\" value 0\n"})
+              "parameter 10: name \"Input Convention\" label \"\" display \"ambiX\" value 0\n",
+              "parameter 11: name \"Bypass\" label \"\" display \"Off\" value 0\n"})
             EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
     }
 }

@@ -68,6 +68,27 @@ TEST(ClapLayer, ReadAllLoopsOverShortReadsAndStopsAtItsLimit) {
     EXPECT_FALSE(readAll(nullptr, got, 700));
 }
 
+// Exactly the bytes asked for, however the stream hands them out, and not
+// one byte past them: what follows stays in the stream.
+TEST(ClapLayer, ReadExactlyTakesItsBytesAndLeavesTheRest) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+        Source src{bytes(700), 0, chunk};
+        const InputStream stream{&src, readSome};
+        std::vector<uint8_t> got(500, 0);
+        ASSERT_TRUE(readExactly(&stream, got.data(), got.size())) << chunk;
+        EXPECT_EQ(got, std::vector<uint8_t>(src.data.begin(), src.data.begin() + 500));
+        EXPECT_EQ(src.at, 500u) << "nothing read past the bytes asked for";
+    }
+    Source shorter{bytes(100), 0, 7};
+    const InputStream stream{&shorter, readSome};
+    std::vector<uint8_t> got(101, 0);
+    EXPECT_FALSE(readExactly(&stream, got.data(), got.size())) << "the stream ends first";
+    Source failing{bytes(100), 0, 10, 3};
+    const InputStream broken{&failing, readSome};
+    EXPECT_FALSE(readExactly(&broken, got.data(), 50));
+    EXPECT_FALSE(readExactly(nullptr, got.data(), 1));
+}
+
 TEST(ClapLayer, WriteAllLoopsOverShortWritesAndGivesUpOnAStuckOrFailingStream) {
     const std::vector<uint8_t> data = bytes(100);
     Sink sink{{}, 7, 0};

@@ -53,8 +53,9 @@ TEST(ClapModule, OneAmbisonicInputAndOneStereoOutput) {
     EXPECT_EQ(frames, 0u);
 }
 
-// The input port's ordering and normalisation follow the input convention,
-// whether it changes through flush (inactive) or an event in process.
+// The input port's ordering and normalisation follow the input convention
+// while the plug-in is inactive; while active they stay those of the
+// activation, and a change asks for a restart.
 TEST(ClapModule, AmbisonicDescriptionFollowsTheInputConvention) {
     auto plugin = loadModule();
     ASSERT_TRUE(plugin);
@@ -76,16 +77,66 @@ TEST(ClapModule, AmbisonicDescriptionFollowsTheInputConvention) {
     ASSERT_TRUE(plugin->flush());
     EXPECT_EQ(plugin->ambisonicChanges(), 1);
 
+    // Active, the description stays FuMa whatever the automation of Input
+    // Convention does, block after block (a host that asks after every
+    // block sees no change); the plug-in asks for one restart, and is not
+    // told to the host as changed while active.
     std::string error;
     ASSERT_TRUE(plugin->activate(48000.0, 64, error)) << error;
-    ASSERT_TRUE(plugin->queueValue(plugin->indexOf(kInputConvention), 0.0, 10));
-    ASSERT_TRUE(plugin->process(nullptr, nullptr, 64));
+    EXPECT_EQ(plugin->restartRequests(), 0);
+    for (int block = 0; block < 39; ++block) {
+        ASSERT_TRUE(plugin->queueValue(plugin->indexOf(kInputConvention), (block / 3) % 2 == 0 ? 0.0 : 1.0,
+                                       static_cast<uint32_t>(block * 7 % 64)));
+        ASSERT_TRUE(plugin->process(nullptr, nullptr, 64));
+        ASSERT_TRUE(plugin->inputAmbisonic(config));
+        EXPECT_EQ(config.ordering, 0u) << "block " << block << ": the description changed while active";
+        EXPECT_EQ(config.normalization, 0u) << "block " << block;
+    }
+    EXPECT_EQ(plugin->restartRequests(), 1) << "one restart asked for";
+    EXPECT_EQ(plugin->ambisonicChanges(), 1);
+    // The last automated value (block 38: ambiX) is the new description once
+    // inactive, and the host hears of it then.
+    plugin->deactivate();
     ASSERT_TRUE(plugin->inputAmbisonic(config));
     EXPECT_EQ(config.ordering, 1u);
     EXPECT_EQ(config.normalization, 1u);
-    // Active, the host may not be told (it would be called from process).
-    EXPECT_EQ(plugin->ambisonicChanges(), 1);
+    EXPECT_EQ(plugin->ambisonicChanges(), 2);
+    // Activated again, it is the description, and nothing more is asked.
+    ASSERT_TRUE(plugin->activate(48000.0, 64, error)) << error;
+    ASSERT_TRUE(plugin->process(nullptr, nullptr, 64));
+    ASSERT_TRUE(plugin->inputAmbisonic(config));
+    EXPECT_EQ(config.ordering, 1u);
+    EXPECT_EQ(plugin->restartRequests(), 1);
     EXPECT_EQ(plugin->threadViolations(), 0);
+}
+
+// While active, the audio follows an automated Input Convention at once
+// (from the event's frame): a block switched to FuMa at frame 0 sounds as a
+// plug-in that was FuMa from the start, though the description still says
+// ambiX until the restart.
+TEST(ClapModule, TheAudioFollowsTheInputConventionAtOnce) {
+    auto automated = loadModule();
+    auto fuma = loadModule();
+    ASSERT_TRUE(automated && fuma);
+    ASSERT_TRUE(fuma->queueValue(fuma->indexOf(kInputConvention), 1.0));
+    ASSERT_TRUE(fuma->flush());
+    std::string error;
+    ASSERT_TRUE(automated->activate(48000.0, 256, error)) << error;
+    ASSERT_TRUE(fuma->activate(48000.0, 256, error)) << error;
+    const Signal in(256, 5);
+    std::vector<float> la(256), ra(256), lf(256), rf(256);
+    const float* ins[4] = {in.channels[0].data(), in.channels[1].data(), in.channels[2].data(), in.channels[3].data()};
+    float* outA[2] = {la.data(), ra.data()};
+    float* outF[2] = {lf.data(), rf.data()};
+    ASSERT_TRUE(automated->queueValue(automated->indexOf(kInputConvention), 1.0, 0));
+    ASSERT_TRUE(automated->process(ins, outA, 256));
+    ASSERT_TRUE(fuma->process(ins, outF, 256));
+    EXPECT_EQ(la, lf);
+    EXPECT_EQ(ra, rf);
+    clapwire::ambisonic_config_t config{};
+    ASSERT_TRUE(automated->inputAmbisonic(config));
+    EXPECT_EQ(config.ordering, 1u) << "the description of the activation";
+    EXPECT_EQ(automated->restartRequests(), 1);
 }
 
 struct ExpectedParam {
@@ -108,9 +159,10 @@ const ExpectedParam kExpected[] = {
     {kRearFeed, "Rear Feed", 0, 24, 0, false},
     {kHighFeed, "High Feed", 0, 24, 0, false},
     {kInputConvention, "Input Convention", 0, 1, 0, true},
+    {kBypass, "Bypass", 0, 1, 0, true},
 };
 
-TEST(ClapModule, ElevenParametersInRealUnits) {
+TEST(ClapModule, TwelveParametersInRealUnits) {
     auto plugin = loadModule();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->params().size(), std::size(kExpected));
@@ -127,6 +179,7 @@ TEST(ClapModule, ElevenParametersInRealUnits) {
         EXPECT_EQ((p.flags & clapwire::kStepped) != 0, e.choice);
         EXPECT_EQ((p.flags & clapwire::kEnum) != 0, e.choice);
         EXPECT_FALSE(p.flags & (clapwire::kReadonly | clapwire::kHidden));
+        EXPECT_EQ((p.flags & clapwire::kIsBypass) != 0, e.id == kBypass) << "the one bypass";
         double v = -1;
         ASSERT_TRUE(plugin->value(static_cast<int32_t>(i), v));
         EXPECT_EQ(v, e.defaultValue);

@@ -47,7 +47,7 @@ TEST(QtractorScanner, ReadsNamePortsParametersAndGui) {
     EXPECT_EQ(f[1], "Brisomel Decoder");
     EXPECT_EQ(f[2], "4:2");   // audio channels in and out of the main ports
     EXPECT_EQ(f[3], "0:0");   // no note ports
-    EXPECT_EQ(f[4], "11:0");  // eleven parameters, none read-only
+    EXPECT_EQ(f[4], "12:0");  // twelve parameters, none read-only
     const std::vector<std::string> flags = split(f[5], ',');
     EXPECT_EQ(flags, (std::vector<std::string>{"GUI", "EXT", "RT"})) << f[5];
     EXPECT_EQ(f[6], BRISOMEL_CLAP_MODULE);

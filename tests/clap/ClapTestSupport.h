@@ -25,7 +25,7 @@ using brisomel_test::kOneOverRoot2;
 // Parameter ids as the module promises them (stable for ever).
 enum : uint32_t {
     kMode = 0, kWidth, kPattern, kRotate, kTilt, kTumble, kZoom, kZoomMethod, kRearFeed, kHighFeed,
-    kInputConvention, kParamCount
+    kInputConvention, kBypass, kParamCount
 };
 
 inline std::unique_ptr<claphost::ClapPlugin> loadModule() {

@@ -1,50 +1,43 @@
-// A stand-in for a format's adapter: an EditController that keeps the
-// eleven normalised values, records every call the editor makes, and writes
-// the display text from the parameter table, as the newer formats do.
+// A stand-in for a format's adapter: a SettingsController that keeps the
+// eleven settings in real units and records every call the editor makes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "EditController.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
+#include "SettingsController.h"
 
 namespace editortest {
 
 struct EditCall {
-    std::string kind;  // "begin", "perform", "end"
+    std::string kind;  // "begin", "edit", "end"
     int32_t index;
-    float value;
-    bool operator==(const EditCall& o) const { return kind == o.kind && index == o.index && value == o.value; }
+    double setting;
+    bool operator==(const EditCall& o) const { return kind == o.kind && index == o.index && setting == o.setting; }
 };
 
-class RecordingController : public brisomel::EditController {
+class RecordingController : public brisomel::SettingsController {
 public:
     RecordingController() {
-        for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) values[i] = brisomel::parameterInfo(i).defaultNormalised;
+        for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) values[i] = brisomel::parameterInfo(i).defaultValue;
     }
-    void beginEdit(int32_t index) override { calls.push_back({"begin", index, 0.0f}); }
-    void performEdit(int32_t index, float normalised) override {
-        calls.push_back({"perform", index, normalised});
-        if (index >= 0 && index < brisomel::kNumEngineParams) values[index] = normalised;
+    void beginEdit(int32_t index) override { calls.push_back({"begin", index, 0.0}); }
+    void edit(int32_t index, double setting) override {
+        calls.push_back({"edit", index, setting});
+        if (index >= 0 && index < brisomel::kNumEngineParams) values[index] = setting;
     }
-    void endEdit(int32_t index) override { calls.push_back({"end", index, 0.0f}); }
-    void displayText(int32_t index, float normalised, char* text, size_t size) override {
-        double setting = 0;
-        if (size) text[0] = '\0';
-        if (brisomel::settingFromNormalised(index, normalised, setting))
-            brisomel::formatSetting(index, setting, text, size);
-    }
-    float value(int32_t index) override {
+    void endEdit(int32_t index) override { calls.push_back({"end", index, 0.0}); }
+    double setting(int32_t index) override {
         ++valueReads;
-        return index >= 0 && index < brisomel::kNumEngineParams ? values[index] : 0.0f;
+        return index >= 0 && index < brisomel::kNumEngineParams ? values[index] : 0.0;
     }
-    // The host changes a value (automation, its own controls).
-    void hostSets(int32_t index, float value) { values[index] = value; }
+    // The host changes a setting (automation, its own controls).
+    void hostSets(int32_t index, double setting) { values[index] = setting; }
 
-    float values[brisomel::kNumEngineParams];
+    double values[brisomel::kNumEngineParams];
     std::vector<EditCall> calls;
     uint64_t valueReads = 0;
 };
@@ -75,6 +68,15 @@ public:
         VSTGUI::CPoint where = frame()->fromDevice(VSTGUI::CPoint(x, y));
         frame()->onMouseDown(where, VSTGUI::CButtonState(buttons));
         frame()->onMouseUp(where, VSTGUI::CButtonState(buttons));
+    }
+
+    // A press, a move half-way, a move to the end and a release, in view units.
+    void drag(double x, double y, double toX, double toY) const {
+        VSTGUI::CPoint from(x, y), middle((x + toX) / 2, (y + toY) / 2), to(toX, toY);
+        frame()->onMouseDown(from, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseMoved(middle, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseMoved(to, VSTGUI::CButtonState(VSTGUI::kLButton));
+        frame()->onMouseUp(to, VSTGUI::CButtonState(VSTGUI::kLButton));
     }
 
     RecordingController controller;

@@ -91,8 +91,9 @@ TEST(PluginEditor, PicturesAtOneOneAndAHalfAndTwoMatchTheReferences) {
 TEST(PluginEditor, ThePanelsSitWhereTheVst2EditorHasThem) {
     PluginEditorUnderTest t;
     ASSERT_TRUE(t.editor.openOffscreen());
-    // The VST 2.4 panels are where the VST 2.4 editor has them, the switch and view besides.
-    EXPECT_EQ(t.frame()->getNbViews(), 33 + 4 + 1);
+    // The VST 2.4 panels are where the VST 2.4 editor has them; besides, the
+    // switch with its caption and value label, and the view.
+    EXPECT_EQ(t.frame()->getNbViews(), 33 + 3 + 1);
     EXPECT_EQ(t.editor.panels().control(brisomel::kRotate)->getViewSize(), CRect(50, 50, 110, 110));
     EXPECT_EQ(t.editor.panels().control(brisomel::kMode)->getViewSize(), CRect(50, 505, 110, 565));
     EXPECT_EQ(t.editor.panels().control(brisomel::kInputConvention)->getViewSize(), PluginEditor::conventionSwitchRect());
@@ -106,21 +107,21 @@ TEST(PluginEditor, KnobsAndSwitchesAreDrawnAtTheDevicesScale) {
     const struct {
         int32_t index;
         brisomel::ControlArt art;
-        float value;
+        double setting;
         int32_t frame;
     } controls[] = {
-        {brisomel::kRotate, brisomel::ControlArt::Turn, 0.25f, 25},
-        {brisomel::kWidth, brisomel::ControlArt::Red, 0.5f, 50},
-        {brisomel::kHiVerb, brisomel::ControlArt::Blue, 0.875f, 87},
-        {brisomel::kZoom, brisomel::ControlArt::RedBlue, 0.75f, 75},
-        {brisomel::kMode, brisomel::ControlArt::Mode, 1.0f, 1},
-        {brisomel::kZoomMethod, brisomel::ControlArt::ZoomMethod, 2.0f / 3, 2},
-        {brisomel::kInputConvention, brisomel::ControlArt::Convention, 0.0f, 0},
+        {brisomel::kRotate, brisomel::ControlArt::Turn, -90, 25},
+        {brisomel::kWidth, brisomel::ControlArt::Red, 45, 50},
+        {brisomel::kHiVerb, brisomel::ControlArt::Blue, 21, 87},
+        {brisomel::kZoom, brisomel::ControlArt::RedBlue, 50, 75},
+        {brisomel::kMode, brisomel::ControlArt::Mode, 1, 1},
+        {brisomel::kZoomMethod, brisomel::ControlArt::ZoomMethod, 2, 2},
+        {brisomel::kInputConvention, brisomel::ControlArt::Convention, 0, 0},
     };
     for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
         PluginEditorUnderTest t;
         t.editor.setScale(scale);
-        for (const auto& c : controls) t.controller.hostSets(c.index, c.value);
+        for (const auto& c : controls) t.controller.hostSets(c.index, c.setting);
         ASSERT_TRUE(t.editor.openOffscreen());
         const int size = t.frame()->getWidth();
         ASSERT_EQ(size, static_cast<int>(600 * scale));
@@ -160,12 +161,12 @@ TEST(PluginEditor, AtScaleTwoAClickAtTwiceTheCoordinatesHitsTheSameControl) {
     struct Case {
         double x, y;  // in the 600 × 600 layout
         int32_t index;
-        float value;
+        double setting;
         const char* text;
     } cases[] = {
-        {95, 535, brisomel::kMode, 1.0f, "MS"},
-        {345, 80, brisomel::kInputConvention, 1.0f, "FuMa"},
-        {380 + 45 + 7, 80, brisomel::kZoomMethod, 1.0f, "Focus"},
+        {95, 535, brisomel::kMode, 1, "MS"},
+        {345, 80, brisomel::kInputConvention, 1, "FuMa"},
+        {380 + 45 + 7, 80, brisomel::kZoomMethod, 3, "Focus"},
     };
     for (double scale : {1.0, 2.0, 3.0}) {
         PluginEditorUnderTest t;
@@ -174,7 +175,7 @@ TEST(PluginEditor, AtScaleTwoAClickAtTwiceTheCoordinatesHitsTheSameControl) {
         for (const Case& c : cases) {
             t.controller.calls.clear();
             t.clickDevice(c.x * scale, c.y * scale);
-            EXPECT_EQ(t.controller.calls, (std::vector<EditCall>{{"begin", c.index, 0}, {"perform", c.index, c.value},
+            EXPECT_EQ(t.controller.calls, (std::vector<EditCall>{{"begin", c.index, 0}, {"edit", c.index, c.setting},
                                                                  {"end", c.index, 0}}))
                 << c.text << " at scale " << scale;
             EXPECT_EQ(t.label(c.index), c.text) << scale;
@@ -188,13 +189,13 @@ TEST(PluginEditor, TheInputConventionSwitchEditsThroughTheSamePath) {
     EXPECT_EQ(t.label(brisomel::kInputConvention), "ambiX");
     t.clickDevice(345, 80);  // the right column: FuMa
     EXPECT_EQ(t.controller.calls,
-              (std::vector<EditCall>{{"begin", 10, 0}, {"perform", 10, 1.0f}, {"end", 10, 0}}));
-    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0f);
+              (std::vector<EditCall>{{"begin", 10, 0}, {"edit", 10, 1.0}, {"end", 10, 0}}));
+    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0);
     EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
     // A double click is two clicks on the column; Ctrl-click selects the first.
     t.controller.calls.clear();
     t.clickDevice(345, 80, kLButton | kDoubleClick);
-    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0f);
+    EXPECT_EQ(t.controller.values[brisomel::kInputConvention], 1.0);
     t.clickDevice(345, 80, kLButton | kControl);
     EXPECT_EQ(t.label(brisomel::kInputConvention), "ambiX");
     // The convention changes how the channels are read, not the sound field: the curves stay.
@@ -206,22 +207,51 @@ TEST(PluginEditor, TheInputConventionSwitchEditsThroughTheSamePath) {
 TEST(PluginEditor, AKnobsDefaultGestureGoesToTheSettingsDefault) {
     const struct {
         int32_t index;
-        float value;
-    } cases[] = {{brisomel::kWidth, 0.5f}, {brisomel::kPattern, 0.5f}, {brisomel::kRotate, 0.5f},
-                 {brisomel::kTilt, 0.5f},  {brisomel::kTumble, 0.5f},  {brisomel::kZoom, 0.5f},
-                 {brisomel::kRearVerb, 0.0f}, {brisomel::kHiVerb, 0.0f}};
+        double setting;
+    } cases[] = {{brisomel::kWidth, 45}, {brisomel::kPattern, 0.5}, {brisomel::kRotate, 0},
+                 {brisomel::kTilt, 0},   {brisomel::kTumble, 0},    {brisomel::kZoom, 0},
+                 {brisomel::kRearVerb, 0}, {brisomel::kHiVerb, 0}};
     for (int32_t modifier : {kControl, kDoubleClick}) {
         for (const auto& c : cases) {
             PluginEditorUnderTest t;
             ASSERT_TRUE(t.editor.openOffscreen());
-            t.controller.values[c.index] = 0.9f;
+            const brisomel::ParameterInfo& row = brisomel::parameterInfo(c.index);
+            t.controller.values[c.index] = row.minimum + 0.9 * (row.maximum - row.minimum);
             t.editor.idle();
             const VSTGUI::CRect r = t.editor.panels().control(c.index)->getViewSize();
             VSTGUI::CPoint where((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             t.frame()->onMouseDown(where, VSTGUI::CButtonState(kLButton | modifier));
             t.frame()->onMouseUp(where, VSTGUI::CButtonState(kLButton));
-            EXPECT_EQ(t.controller.values[c.index], c.value) << "index " << c.index << " modifier " << modifier;
+            EXPECT_EQ(t.controller.values[c.index], c.setting) << "index " << c.index << " modifier " << modifier;
         }
+    }
+}
+
+// Every knob rises when dragged up: 50 pixels of the 200 that span its
+// range add a quarter of it (Rotate from 0° to +90°), and as much down takes
+// it away; the host hears each setting in real units, in one gesture.
+TEST(PluginEditor, EveryKnobRisesWhenDraggedUp) {
+    const struct {
+        int32_t index;
+        double up, down;  // the setting after 50 px up from the default, and after 50 px down from there and 50 more
+        const char* shows;
+    } cases[] = {{brisomel::kRotate, 90, -90, "90.0\xC2\xB0"},  {brisomel::kTilt, 90, -90, "90.0\xC2\xB0"},
+                 {brisomel::kTumble, 90, -90, "90.0\xC2\xB0"},  {brisomel::kWidth, 67.5, 22.5, "67.5\xC2\xB0"},
+                 {brisomel::kPattern, 0.75, 0.25, "Sub-Card."}, {brisomel::kZoom, 50, -50, "50.0"},
+                 {brisomel::kRearVerb, 6, 0, "6.00 dB"},       {brisomel::kHiVerb, 6, 0, "6.00 dB"}};
+    for (const auto& c : cases) {
+        PluginEditorUnderTest t;
+        ASSERT_TRUE(t.editor.openOffscreen());
+        const VSTGUI::CRect r = t.editor.panels().control(c.index)->getViewSize();
+        const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        t.drag(x, y, x, y - 50);
+        ASSERT_GE(t.controller.calls.size(), 3u);
+        EXPECT_EQ(t.controller.calls.front(), (EditCall{"begin", c.index, 0}));
+        EXPECT_EQ(t.controller.calls.back(), (EditCall{"end", c.index, 0}));
+        EXPECT_NEAR(t.controller.values[c.index], c.up, 1e-4) << t.editor.panels().caption(c.index);
+        EXPECT_EQ(t.label(c.index), c.shows);
+        t.drag(x, y, x, y + 100);
+        EXPECT_NEAR(t.controller.values[c.index], c.down, 1e-4) << t.editor.panels().caption(c.index);
     }
 }
 
@@ -230,9 +260,10 @@ TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
     ASSERT_TRUE(t.editor.openOffscreen());
     const char* defaults[] = {"XY", "45.0°", "Cardioid", "0.0°", "0.0°", "0.0°", "0.0", "Dominance", "0.00 dB", "0.00 dB",
                               "ambiX"};
-    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) EXPECT_EQ(t.label(i), defaults[i]) << i;
-    t.controller.hostSets(brisomel::kRotate, 0.75f);
-    t.controller.hostSets(brisomel::kRearVerb, 0.25f);
+    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i)
+        EXPECT_EQ(t.label(i), i == brisomel::kBypass ? "<none>" : defaults[i]) << i << ": the bypass is the host's switch";
+    t.controller.hostSets(brisomel::kRotate, -90);
+    t.controller.hostSets(brisomel::kRearVerb, 6);
     t.editor.idle();
     EXPECT_EQ(t.label(brisomel::kRotate), "-90.0°");
     EXPECT_EQ(t.label(brisomel::kRearVerb), "6.00 dB");
@@ -246,7 +277,7 @@ TEST(PluginEditor, LabelsShowRealUnitsAndNoUnitTwice) {
             EXPECT_TRUE(first == std::string::npos || text.find(unit, first + 1) == std::string::npos) << text;
         }
     }
-    for (const char* caption : {"Rotate", "Width", "RearVerb", "Convention", "Zoom"}) {
+    for (const char* caption : {"Rotate", "Width", "Rear Feed", "Input Convention", "Zoom", "Zoom Method"}) {
         bool found = false;
         for (int32_t v = 0; v < t.frame()->getNbViews(); ++v)
             if (auto* label = dynamic_cast<CTextLabel*>(t.frame()->getView(v)))
@@ -283,38 +314,37 @@ TEST(PluginEditor, AtTheDefaultsTheViewShowsTheCardioidPairAtPlusMinus45) {
 TEST(PluginEditor, ViewDataIsTheCoresResponse) {
     struct Case {
         const char* what;
-        float zoomMethod;
-        float mode;
+        int zoomMethod;
+        int mode;
     } cases[] = {
-        {"dominance XY", 0.0f, 0.0f},    {"press XY", 1.0f / 3, 0.0f}, {"push XY", 2.0f / 3, 0.0f},
-        {"focus XY", 1.0f, 0.0f},        {"dominance MS", 0.0f, 1.0f}, {"press MS", 1.0f / 3, 1.0f},
-        {"push MS", 2.0f / 3, 1.0f},     {"focus MS", 1.0f, 1.0f},
+        {"dominance XY", 0, 0}, {"press XY", 1, 0}, {"push XY", 2, 0}, {"focus XY", 3, 0},
+        {"dominance MS", 0, 1}, {"press MS", 1, 1}, {"push MS", 2, 1}, {"focus MS", 3, 1},
     };
     for (const Case& c : cases) {
         PluginEditorUnderTest t;
         ASSERT_TRUE(t.editor.openOffscreen());
-        // Normalised, as a host sends them ...
+        // As the format's adapter hands them over ...
         t.controller.hostSets(brisomel::kMode, c.mode);
-        t.controller.hostSets(brisomel::kWidth, 0.75f);
-        t.controller.hostSets(brisomel::kPattern, 0.25f);
-        t.controller.hostSets(brisomel::kRotate, 0.375f);
-        t.controller.hostSets(brisomel::kTilt, 0.5625f);
-        t.controller.hostSets(brisomel::kTumble, 0.4375f);
-        t.controller.hostSets(brisomel::kZoom, 0.75f);
+        t.controller.hostSets(brisomel::kWidth, 67.5);
+        t.controller.hostSets(brisomel::kPattern, 0.25);
+        t.controller.hostSets(brisomel::kRotate, 45);
+        t.controller.hostSets(brisomel::kTilt, -22.5);
+        t.controller.hostSets(brisomel::kTumble, 22.5);
+        t.controller.hostSets(brisomel::kZoom, 50);
         t.controller.hostSets(brisomel::kZoomMethod, c.zoomMethod);
-        t.controller.hostSets(brisomel::kRearVerb, 0.5f);
-        t.controller.hostSets(brisomel::kHiVerb, 0.25f);
+        t.controller.hostSets(brisomel::kRearVerb, 12);
+        t.controller.hostSets(brisomel::kHiVerb, 6);
         t.editor.idle();
-        // ... and the same settings in real units, written out here.
+        // ... and the same settings written into a Decoder here, field by field.
         Decoder d{};
-        d.Mode = c.mode > 0.5f ? 1 : 0;
+        d.Mode = c.mode;
         d.Width = 67.5;
         d.Pattern = 0.25;
         d.Rotate = 45.0;
         d.Tilt = -22.5;
         d.Tumble = 22.5;
         d.Zoom = 50.0;
-        d.ZoomMethod = static_cast<int>(std::lround(c.zoomMethod * 3));
+        d.ZoomMethod = c.zoomMethod;
         d.RearVerb = 12.0;
         d.HiVerb = 6.0;
         const brisomel::ResponseCurves& curves = t.editor.responseView()->curves();
@@ -351,7 +381,7 @@ TEST(PluginEditor, RotateMovesTheFrontMarkAndTheCurvesAndRedrawsTheView) {
     cairo_paint(cr);
     cairo_destroy(cr);
 
-    t.controller.hostSets(brisomel::kRotate, 0.25f);  // +90°: the front turns to the left
+    t.controller.hostSets(brisomel::kRotate, 90);  // the front turns to the left
     t.editor.idle();
     EXPECT_EQ(view->computeCount(), computed + 1);
     const brisomel::ResponseCurves& after = view->curves();
@@ -384,17 +414,21 @@ TEST(PluginEditor, RotateMovesTheFrontMarkAndTheCurvesAndRedrawsTheView) {
 TEST(PluginEditor, FollowsTheHostWithoutEditsAndReadsValuesOnlyAtIdle) {
     PluginEditorUnderTest t;
     ASSERT_TRUE(t.editor.openOffscreen());
-    t.controller.hostSets(brisomel::kRotate, 0.25f);
-    t.controller.hostSets(brisomel::kInputConvention, 1.0f);
+    t.controller.hostSets(brisomel::kRotate, 90);
+    t.controller.hostSets(brisomel::kInputConvention, 1);
     const uint64_t reads = t.controller.valueReads;
     EXPECT_EQ(t.label(brisomel::kRotate), "0.0°");
     t.editor.idle();
-    EXPECT_EQ(t.controller.valueReads, reads + brisomel::kNumEngineParams);
+    uint64_t controls = 0;  // one read a control shown (the bypass has none: it is the host's switch)
+    for (int32_t i = 0; i < brisomel::kNumEngineParams; ++i) controls += t.editor.panels().control(i) ? 1 : 0;
+    EXPECT_EQ(controls, static_cast<uint64_t>(brisomel::kNumEngineParams - 1));
+    EXPECT_EQ(t.controller.valueReads, reads + controls);
     EXPECT_EQ(t.label(brisomel::kRotate), "90.0°");
     EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
     auto* knob = dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate));
     ASSERT_NE(knob, nullptr);
-    EXPECT_EQ(knob->getDisplayedFrame(), 25);
+    // 90° is three quarters of the way from -180° to 180°: the knob's frame 75.
+    EXPECT_EQ(knob->getDisplayedFrame(), 75);
     EXPECT_TRUE(t.controller.calls.empty());
 }
 
@@ -435,12 +469,13 @@ TEST(PluginEditor, ItReadsNoImagesAndWorksWithoutAny) {
                 << folder;
             EXPECT_EQ(differingPixels(big.frame()->getSurface(), BRISOMEL_REFERENCE_DIR "/plugin-editor-scale2.png"), 0)
                 << folder;
-            EXPECT_EQ(t.frame()->getNbViews(), 38);
+            EXPECT_EQ(t.frame()->getNbViews(), 37);
             EXPECT_EQ(t.label(brisomel::kWidth), "45.0°");
-            t.controller.hostSets(brisomel::kRotate, 0.25f);
+            t.controller.hostSets(brisomel::kRotate, 90);
             t.editor.idle();
             EXPECT_NEAR(t.editor.responseView()->curves().frontAzimuth, 90.0, 1e-9);
-            EXPECT_EQ(dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate))->getDisplayedFrame(), 25);
+            // 90° is three quarters of the way from -180° to 180°: the knob's frame 75.
+            EXPECT_EQ(dynamic_cast<CAnimKnob*>(t.editor.panels().control(brisomel::kRotate))->getDisplayedFrame(), 75);
         }
         VSTGUI::setResourceDirectory("");
     }

@@ -140,7 +140,7 @@ TEST(PluginEditorInWindow, AtScaleTwoARealClickAtTwiceTheCoordinatesSetsTheConve
 
     host.click(child, 2 * 345, 2 * 80);  // the right column of the convention switch
     ASSERT_TRUE(waitFor([&] { return t.controller.calls.size() >= 3; }, [&] { t.editor.idle(); }));
-    EXPECT_EQ(t.controller.calls, (std::vector<EditCall>{{"begin", 10, 0}, {"perform", 10, 1.0f}, {"end", 10, 0}}));
+    EXPECT_EQ(t.controller.calls, (std::vector<EditCall>{{"begin", 10, 0}, {"edit", 10, 1.0}, {"end", 10, 0}}));
     EXPECT_EQ(t.label(brisomel::kInputConvention), "FuMa");
     // And the picture in the window follows, pixel for pixel.
     EXPECT_TRUE(waitFor([&] {

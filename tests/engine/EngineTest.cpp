@@ -166,3 +166,103 @@ TEST(Engine, NothingIsWrittenForNoFramesOrMissingChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole set of settings (a loaded state) waits until it is applied, and
+// then applies once, as a whole; until then the engine answers with the set
+// it is about to take, and the audio is still the old settings'.
+TEST(EngineStagedSettings, ASetAppliesOnceAndWhole) {
+    DecoderEngine engine(InputConvention::Ambix);
+    const Block in(256, 3);
+    std::vector<float> before(256), beforeR(256), left(256), right(256);
+    engine.process(in.pointers(), before.data(), beforeR.data(), 256);
+
+    StateSettings first = {1, 30, 0.25, -70, 12, -5, 40, 2, 6, 3, 1};
+    StateSettings second = {0, 80, 0.9, 100, -30, 20, -60, 1, 18, 9, 0};
+    EXPECT_FALSE(engine.hasStagedSettings());
+    engine.stageSettings(first);
+    engine.stageSettings(second);  // a later set replaces one still waiting
+    EXPECT_TRUE(engine.hasStagedSettings());
+    for (int32_t i = 0; i < kNumEngineParams; ++i) EXPECT_EQ(engine.setting(i), second[i]) << i;
+    engine.process(in.pointers(), left.data(), right.data(), 256);
+    EXPECT_EQ(left, before) << "a block without applying keeps the settings it had";
+
+    EXPECT_TRUE(engine.applyStagedSettings());
+    EXPECT_FALSE(engine.hasStagedSettings());
+    EXPECT_FALSE(engine.applyStagedSettings()) << "once";
+    for (int32_t i = 0; i < kNumEngineParams; ++i) EXPECT_EQ(engine.setting(i), second[i]) << i;
+    engine.process(in.pointers(), left.data(), right.data(), 256);
+    double decoderSettings[10];
+    std::copy(second, second + 10, decoderSettings);
+    Decoder reference = decoderWithSettings(decoderSettings);
+    for (int i = 0; i < 256; ++i) {
+        float l = 0, r = 0;
+        referenceFrame(reference, Convention::Ambix, in.pointers(), static_cast<std::size_t>(i), l, r);
+        ASSERT_EQ(bitsOf(left[static_cast<std::size_t>(i)]), bitsOf(l)) << "frame " << i;
+        ASSERT_EQ(bitsOf(right[static_cast<std::size_t>(i)]), bitsOf(r)) << "frame " << i;
+    }
+    // A setting set after the set applied is kept.
+    engine.setSetting(kRotate, 45);
+    EXPECT_EQ(engine.setting(kRotate), 45);
+}
+
+}  // namespace
+
+namespace {
+
+// A bypass that no block has heard yet applies without a fade: set before
+// the first block, or with a whole set of settings (a loaded state) while
+// blocks run.  A switch heard while processing fades over bypassFadeFrames().
+TEST(EngineBypass, AppliesAtOnceWhenNoBlockHeardItAndFadesWhenOneDid) {
+    const int frames = 600;
+    Block in(frames, 11);
+    const double settings[kNumParams] = {1, 70, 0.2, 100, 10, -20, 30, 1, 3, 0};
+    Decoder decode = decoderWithSettings(settings);
+    Decoder neutral{};
+    {
+        const double defaults[kNumParams] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0};
+        neutral = decoderWithSettings(defaults);
+    }
+    auto expectBlock = [&](const std::vector<float>& left, Decoder& d, int from, const char* what) {
+        for (int i = from; i < frames; ++i) {
+            float l = 0, r = 0;
+            referenceFrame(d, Convention::Ambix, in.pointers(), static_cast<std::size_t>(i), l, r);
+            ASSERT_EQ(bitsOf(left[i]), bitsOf(l)) << what << ", frame " << i;
+        }
+    };
+    std::vector<float> left(frames), right(frames);
+
+    DecoderEngine before(InputConvention::Ambix);
+    for (int32_t i = 0; i < kNumParams; ++i) before.setSetting(i, settings[i]);
+    before.setSetting(kBypass, 1);
+    before.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, neutral, 0, "bypassed before the first block");
+
+    DecoderEngine loaded(InputConvention::Ambix);
+    for (int32_t i = 0; i < kNumParams; ++i) loaded.setSetting(i, settings[i]);
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, decode, 0, "not bypassed");
+    StateSettings state;
+    for (int32_t i = 0; i < kNumEngineParams; ++i) state[i] = loaded.setting(i);
+    state[kBypass] = 1;
+    loaded.stageSettings(state);
+    ASSERT_TRUE(loaded.applyStagedSettings());
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    expectBlock(left, neutral, 0, "bypassed by a loaded state");
+
+    // Heard: the next block fades, and is the neutral decode once it has.
+    loaded.setSetting(kBypass, 0);
+    loaded.process(in.pointers(), left.data(), right.data(), frames);
+    const int fade = loaded.bypassFadeFrames();
+    ASSERT_EQ(fade, 480) << "10 ms at 48 kHz until told a rate";
+    float l = 0, r = 0;
+    referenceFrame(decode, Convention::Ambix, in.pointers(), static_cast<std::size_t>(fade / 2), l, r);
+    EXPECT_NE(bitsOf(left[fade / 2]), bitsOf(l)) << "half-way through the fade";
+    expectBlock(left, decode, fade, "faded back");
+
+    loaded.setSampleRate(96000);
+    EXPECT_EQ(loaded.bypassFadeFrames(), 960);
+}
+
+}  // namespace

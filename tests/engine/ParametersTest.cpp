@@ -116,24 +116,72 @@ TEST(ParameterTable, NormalisedFromSettingSelectsThatSettingAgain) {
     EXPECT_EQ(normalisedFromSetting(kWidth, kNaN), 0.5);
 }
 
-TEST(ParameterTable, PlainValuesOfChoicesTakeTheNearestIndexOrNothing) {
+// The newer formats' one rule for a value in real units from a host or an
+// editor: NaN changes nothing, anything else is held to the range
+// (infinities and the float limit included), a choice takes its nearest index.
+TEST(ParameterTable, RealValuesAreHeldToTheRangeAndNaNSelectsNothing) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kHuge = std::numeric_limits<float>::max();
     const struct {
         int32_t index;
-        double plain;
+        double value;
         bool selects;
         double setting;
-    } cases[] = {{kZoomMethod, 2.0, true, 2.0},  {kZoomMethod, 2.4, true, 2.0}, {kZoomMethod, 3.4, true, 3.0},
-                 {kZoomMethod, 3.6, false, 0},   {kZoomMethod, -1.0, false, 0}, {kZoomMethod, kNaN, false, 0},
-                 {kMode, 1.0, true, 1.0},        {kInputConvention, 0.0, true, 0.0},
-                 {kWidth, 500.0, true, 500.0},   {kRotate, -720.0, true, -720.0}};
+    } cases[] = {{kZoomMethod, 2.0, true, 2.0},  {kZoomMethod, 2.4, true, 2.0},   {kZoomMethod, 3.4, true, 3.0},
+                 {kZoomMethod, 3.6, true, 3.0},  {kZoomMethod, -1.0, true, 0.0},  {kZoomMethod, kNaN, false, 0},
+                 {kZoomMethod, kInf, true, 3.0}, {kMode, 1.0, true, 1.0},         {kMode, 0.5, true, 1.0},
+                 {kMode, -kHuge, true, 0.0},     {kInputConvention, 0.0, true, 0.0}, {kInputConvention, 7, true, 1.0},
+                 {kWidth, 500.0, true, 90.0},    {kWidth, -kInf, true, 0.0},     {kWidth, 33.3, true, 33.3},
+                 {kRotate, -720.0, true, -180.0}, {kRotate, kHuge, true, 180.0}, {kRotate, kNaN, false, 0},
+                 {kPattern, kNaN, false, 0},     {kPattern, 1e6, true, 1.0},     {kZoom, -kInf, true, -100.0},
+                 {kRearVerb, kInf, true, 24.0},  {kHiVerb, -1e6, true, 0.0},     {kHiVerb, 6.5, true, 6.5}};
     for (const auto& c : cases) {
         double setting = -7.0;
-        EXPECT_EQ(settingFromPlain(c.index, c.plain, setting), c.selects) << c.index << " " << c.plain;
-        EXPECT_EQ(setting, c.selects ? c.setting : -7.0);
+        EXPECT_EQ(settingFromReal(c.index, c.value, setting), c.selects) << c.index << " " << c.value;
+        EXPECT_EQ(setting, c.selects ? c.setting : -7.0) << c.index << " " << c.value;
     }
-    double setting = 0.0;
-    ASSERT_TRUE(settingFromPlain(kPattern, kNaN, setting));
-    EXPECT_TRUE(std::isnan(setting)) << "a continuous NaN is stored and used, as the VST 2.4 mapping does";
+    double setting = -7.0;
+    EXPECT_FALSE(settingFromReal(kNumEngineParams, 1.0, setting));
+    EXPECT_EQ(setting, -7.0);
+}
+
+// The newer formats' normalised values: 0 the minimum, 1 the maximum, linear
+// in between, a choice at its nearest index; outside 0 .. 1 held to it, NaN
+// selects nothing.  And back again.
+TEST(ParameterTable, LinearNormalisedValuesRunFromTheMinimumToTheMaximum) {
+    const struct {
+        int32_t index;
+        double normalised;
+        bool selects;
+        double setting;
+    } cases[] = {{kRotate, 0.0, true, -180.0},   {kRotate, 0.25, true, -90.0},  {kRotate, 0.5, true, 0.0},
+                 {kRotate, 0.75, true, 90.0},    {kRotate, 1.0, true, 180.0},   {kTilt, 0.25, true, -90.0},
+                 {kTumble, 1.0, true, 180.0},    {kWidth, 0.5, true, 45.0},     {kZoom, 0.75, true, 50.0},
+                 {kRearVerb, 0.25, true, 6.0},   {kPattern, 0.3, true, 0.3},    {kZoomMethod, 0.0, true, 0.0},
+                 {kZoomMethod, 0.16, true, 0.0}, {kZoomMethod, 0.17, true, 1.0}, {kZoomMethod, 0.5, true, 2.0},
+                 {kZoomMethod, 1.0, true, 3.0},  {kMode, 0.49, true, 0.0},      {kMode, 0.5, true, 1.0},
+                 {kInputConvention, 1.0, true, 1.0}, {kWidth, 2.0, true, 90.0}, {kRotate, -1.0, true, -180.0},
+                 {kWidth, kNaN, false, 0},       {kZoomMethod, kNaN, false, 0}};
+    for (const auto& c : cases) {
+        double setting = -7.0;
+        EXPECT_EQ(settingFromLinear(c.index, c.normalised, setting), c.selects) << c.index << " " << c.normalised;
+        EXPECT_EQ(setting, c.selects ? c.setting : -7.0) << c.index << " " << c.normalised;
+    }
+    double setting = 1.0;
+    ASSERT_TRUE(settingFromLinear(kRotate, 0.5, setting));
+    EXPECT_FALSE(std::signbit(setting)) << "the middle of a turn is +0, which switches the stage off";
+    for (int32_t i = 0; i < kNumEngineParams; ++i) {
+        const ParameterInfo& row = parameterInfo(i);
+        EXPECT_EQ(linearFromSetting(i, row.minimum), 0.0) << row.name;
+        EXPECT_EQ(linearFromSetting(i, row.maximum), 1.0) << row.name;
+        double back = kNaN;
+        ASSERT_TRUE(settingFromLinear(i, linearFromSetting(i, row.defaultValue), back));
+        EXPECT_EQ(back, row.defaultValue) << row.name;
+    }
+    EXPECT_EQ(linearFromSetting(kRotate, 90.0), 0.75);
+    EXPECT_EQ(linearFromSetting(kZoomMethod, 2.0), 2.0 / 3.0);
+    EXPECT_EQ(linearFromSetting(kWidth, 500.0), 1.0);
+    EXPECT_EQ(linearFromSetting(kWidth, kNaN), 0.5) << "NaN: the default's";
 }
 
 std::string text(int32_t index, double setting, std::size_t size = 64) {
@@ -173,6 +221,31 @@ TEST(ParameterTable, TextsAreCutToTheBufferOutsideUtf8Sequences) {
     EXPECT_EQ(one, 'x');
 }
 
+// The newer formats' texts: the VST 2.4 texts, but a number that rounds to
+// zero shows no minus sign, so that it reads back through a normalised
+// value as itself.  The VST 2.4 build keeps printf's "-0.0°".
+TEST(ParameterTable, TheNewerFormatsShowNoNegativeZero) {
+    const std::string deg = "\xC2\xB0";
+    const struct {
+        int32_t index;
+        double setting;
+        const char* vst2;
+        const char* newer;
+    } cases[] = {{kRotate, -0.01, "-0.0\xC2\xB0", "0.0\xC2\xB0"}, {kRotate, -0.0, "-0.0\xC2\xB0", "0.0\xC2\xB0"},
+                 {kRotate, -0.06, "-0.1\xC2\xB0", "-0.1\xC2\xB0"}, {kZoom, -0.04, "-0.0", "0.0"},
+                 {kZoom, -100, "-100.0", "-100.0"},               {kRearVerb, -0.001, "-0.00 dB", "0.00 dB"},
+                 {kPattern, -0.1, "Fig-of-8", "Fig-of-8"},        {kMode, 1, "MS", "MS"}};
+    for (const auto& c : cases) {
+        char text[64];
+        ASSERT_TRUE(formatSetting(c.index, c.setting, text, sizeof text));
+        EXPECT_STREQ(text, c.vst2) << c.setting;
+        ASSERT_TRUE(showSetting(c.index, c.setting, text, sizeof text));
+        EXPECT_STREQ(text, c.newer) << c.setting;
+    }
+    char one = 'x';
+    EXPECT_FALSE(showSetting(kZoomMethod, 7, &one, 1));
+}
+
 TEST(ParameterTable, TypedTextBecomesASettingOrIsRefused) {
     const std::string deg = "\xC2\xB0";
     const struct {
@@ -207,8 +280,23 @@ TEST(ParameterTable, TypedTextBecomesASettingOrIsRefused) {
         {kZoomMethod, "4", false, 0},
         {kZoomMethod, "Zoom", false, 0},
         {kMode, "ms", true, 1},
+        {kMode, "XY", true, 0},
         {kInputConvention, "AMBIX", true, 0},
         {kInputConvention, "fuma", true, 1},
+        {kZoomMethod, "DOMINANCE", true, 0},
+        // The pattern's words stand for the middle of their bands.
+        {kPattern, "Fig-of-8", true, 0},
+        {kPattern, "hyper-card.", true, 0.25},
+        {kPattern, "Hyper-Card", true, 0.25},
+        {kPattern, "CARDIOID", true, 0.5},
+        {kPattern, "Sub-Card.", true, 0.75},
+        {kPattern, "omni", true, 1},
+        {kPattern, "Omni.", true, 1},
+        {kPattern, "Cardioid.", false, 0},
+        {kPattern, "Omni..", false, 0},
+        {kPattern, "Card", false, 0},
+        {kWidth, "45 DEG", true, 45},
+        {kWidth, "45 degrees", true, 45},
     };
     for (const auto& c : cases) {
         double setting = -1.0;

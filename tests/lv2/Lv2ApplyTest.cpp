@@ -1,7 +1,7 @@
 // B-format files rendered through the plug-in by lv2apply: for ambiX and for
 // W X Y Z input, across rotations, every zoom method, both pairs and the
-// feeds, and for values outside their ranges, the output file holds exactly
-// the samples the core chain gives.
+// feeds, and for values outside their ranges (held to them; NaN changes
+// nothing), the output file holds exactly the samples the core chain gives.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,23 +88,27 @@ const RenderCase kCases[] = {
      {}},
 };
 
-// Values outside a control's range are used as the VST 2.4 build uses a
-// setting its mapping gives: continuous ones as they are, NaN included.  A
-// choice takes its nearest index; one that names no choice leaves it.
+// Values no host should send, by the newer formats' one rule for real
+// units: a value past either end of its port's range is held to that end
+// (infinities included), NaN leaves the setting as it was (here its
+// default), and a choice takes its nearest index.
 const RenderCase kBadCases[] = {
-    {"width beyond 90", {{"width", 200}}, {}},
-    {"negative pattern", {{"pattern", -0.5f}}, {}},
-    {"turns of many revolutions", {{"rotate", 720}, {"tilt", -1000}, {"tumble", 361}}, {}},
-    {"zoom beyond 100", {{"zoom", 150}, {"zoom_method", 2}}, {}},
-    {"feeds beyond 24 dB", {{"rear_feed", 40}, {"high_feed", -10}}, {}},
-    {"NaN rotation", {{"rotate", std::nanf("")}}, {}},
-    {"NaN width", {{"width", std::nanf("")}, {"mode", 1}}, {}},
-    {"NaN zoom", {{"zoom", std::nanf("")}, {"zoom_method", 1}}, {}},
-    {"infinite feed", {{"rear_feed", INFINITY}}, {}},
+    {"width beyond 90", {{"width", 200}}, {{"width", 90}}},
+    {"negative pattern", {{"pattern", -0.5f}}, {{"pattern", 0}}},
+    {"turns of many revolutions", {{"rotate", 720}, {"tilt", -1000}, {"tumble", 361}},
+     {{"rotate", 180}, {"tilt", -180}, {"tumble", 180}}},
+    {"zoom beyond 100", {{"zoom", 150}, {"zoom_method", 2}}, {{"zoom", 100}, {"zoom_method", 2}}},
+    {"feeds beyond 24 dB", {{"rear_feed", 40}, {"high_feed", -10}}, {{"rear_feed", 24}, {"high_feed", 0}}},
+    {"NaN rotation", {{"rotate", std::nanf("")}}, {{"rotate", 0}}},
+    {"NaN width", {{"width", std::nanf("")}, {"mode", 1}}, {{"width", 45}, {"mode", 1}}},
+    {"NaN zoom", {{"zoom", std::nanf("")}, {"zoom_method", 1}}, {{"zoom", 0}, {"zoom_method", 1}}},
+    {"infinite feed", {{"rear_feed", INFINITY}}, {{"rear_feed", 24}}},
+    {"infinite turns and zoom", {{"rotate", -INFINITY}, {"tilt", INFINITY}, {"zoom", -INFINITY}},
+     {{"rotate", -180}, {"tilt", 180}, {"zoom", -100}}},
     {"zoom method between choices", {{"zoom", 50}, {"zoom_method", 2.6f}}, {{"zoom", 50}, {"zoom_method", 3}}},
-    {"zoom method beyond the choices", {{"zoom", 50}, {"zoom_method", 9}}, {{"zoom", 50}, {"zoom_method", 0}}},
+    {"zoom method beyond the choices", {{"zoom", 50}, {"zoom_method", 9}}, {{"zoom", 50}, {"zoom_method", 3}}},
     {"NaN zoom method", {{"zoom", 50}, {"zoom_method", std::nanf("")}}, {{"zoom", 50}, {"zoom_method", 0}}},
-    {"mode beyond the choices", {{"mode", 5}}, {{"mode", 0}}},
+    {"mode beyond the choices", {{"mode", 5}}, {{"mode", 1}}},
     {"NaN mode", {{"mode", std::nanf("")}}, {{"mode", 0}}},
     {"mode near MS", {{"mode", 0.8f}}, {{"mode", 1}}},
 };
@@ -128,16 +132,21 @@ INSTANTIATE_TEST_SUITE_P(Settings, Lv2Apply, ::testing::Combine(::testing::Value
 INSTANTIATE_TEST_SUITE_P(ValuesOutOfRange, Lv2Apply,
                          ::testing::Combine(::testing::ValuesIn(kBadCases), ::testing::Values(0, 1)), caseName);
 
-// An input convention that names neither choice leaves ambiX.
-TEST(Lv2ApplyConvention, OneNamingNoChoiceLeavesAmbix) {
+// An input convention of NaN leaves ambiX; one past either end is held to it.
+TEST(Lv2ApplyConvention, NaNLeavesAmbixAndTheEndsHoldTheRest) {
     const std::vector<float> input = testSignal(kFrames, 11u);
-    for (const float bad : {std::nanf(""), 4.0f, -2.0f}) {
+    const struct {
+        float value;
+        int convention;
+    } cases[] = {{std::nanf(""), 0}, {4.0f, 1}, {-2.0f, 0}, {INFINITY, 1}};
+    for (const auto& c : cases) {
         std::string log;
         const std::vector<float> rendered =
-            lv2apply(kLv2Dir, input, {{"rotate", 40}, {"input_convention", bad}}, log);
+            lv2apply(kLv2Dir, input, {{"rotate", 40}, {"input_convention", c.value}}, log);
         ChainSettings s;
+        s.convention = c.convention;
         s.set("rotate", 40);
-        EXPECT_EQ(firstDifference(rendered, referenceRender(s, input)), -1) << log;
+        EXPECT_EQ(firstDifference(rendered, referenceRender(s, input)), -1) << c.value << "\n" << log;
     }
 }
 

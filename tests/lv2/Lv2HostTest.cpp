@@ -77,7 +77,7 @@ TEST(Lv2Host, InspectReadsTheBundleAndTheUri) {
               "name: Brisomel Decoder", "vendor: Tessaly", std::string("uri: ") + kUri,
               "ui: urn:tessaly:brisomel#ui (X11)", "b-format input: ambiX (ACN W Y Z X, SN3D) (its Input Convention port is at ambiX); a W X Y Z file is "
               "converted by render, not by --raw or by other hosts",
-              "inputs: 4", "outputs: 2", "latency: 0 frames", "editor: yes", "parameters: 11",
+              "inputs: 4", "outputs: 2", "latency: 0 frames", "editor: yes", "parameters: 12",
               "parameter 0: name \"Mode\" label \"\" display \"XY\" value 0 symbol \"mode\"",
               "parameter 3: name \"Rotate\" label \"deg\" display \"0 deg\" value 0.5 symbol \"rotate\"",
               "parameter 8: name \"Rear Feed\" label \"dB\" display \"0 dB\" value 0 symbol \"rear_feed\"",

@@ -28,6 +28,7 @@ struct ExpectedPort {
     double minimum, maximum, defaultValue;  // controls only
     const char* unit;                        // the units: name, or "" for choices and audio
     std::vector<std::string> choices;
+    bool enabled = false;  // the bypass as LV2 designates it: a switch, 1 while processing
 };
 
 const std::vector<ExpectedPort> kPorts = {
@@ -48,6 +49,7 @@ const std::vector<ExpectedPort> kPorts = {
     {14, "rear_feed", "Rear Feed", false, true, 0, 24, 0, "db", {}},
     {15, "high_feed", "High Feed", false, true, 0, 24, 0, "db", {}},
     {16, "input_convention", "Input Convention", false, true, 0, 1, 0, "", {"ambiX", "FuMa"}},
+    {17, "enabled", "Enabled", false, true, 0, 1, 1, "", {}, true},
 };
 
 struct ExpectedPreset {
@@ -143,7 +145,9 @@ TEST(Lv2Info, ListsEveryPortWithItsSymbolNameRangeAndChoices) {
         EXPECT_EQ(number(field(p, "Maximum")), port.maximum);
         EXPECT_EQ(number(field(p, "Default")), port.defaultValue);
         const bool choice = !port.choices.empty();
-        EXPECT_EQ(p.find("lv2core#integer") != std::string::npos, choice) << p;
+        EXPECT_EQ(p.find("lv2core#integer") != std::string::npos, choice || port.enabled) << p;
+        EXPECT_EQ(p.find("lv2core#toggled") != std::string::npos, port.enabled) << p;
+        EXPECT_EQ(p.find("Designation: http://lv2plug.in/ns/lv2core#enabled") != std::string::npos, port.enabled) << p;
         EXPECT_EQ(p.find("lv2core#enumeration") != std::string::npos, choice) << p;
         for (size_t c = 0; c < port.choices.size(); ++c)
             EXPECT_NE(p.find("\t\t\t" + std::to_string(c) + " = \"" + port.choices[c] + "\"\n"), std::string::npos)

@@ -100,18 +100,12 @@ bool waitFor(Condition&& condition, std::chrono::milliseconds limit) {
 
 // The editor at the table's defaults as it draws itself offscreen at a
 // scale: what the window in jalv must show.
-class DefaultValues : public brisomel::EditController {
+class DefaultValues : public brisomel::SettingsController {
 public:
     void beginEdit(int32_t) override {}
-    void performEdit(int32_t, float) override {}
+    void edit(int32_t, double) override {}
     void endEdit(int32_t) override {}
-    void displayText(int32_t index, float, char* text, size_t size) override {
-        if (!brisomel::formatSetting(index, brisomel::parameterInfo(index).defaultValue, text, size)) text[0] = '\0';
-    }
-    float value(int32_t index) override {
-        const brisomel::ParameterInfo& info = brisomel::parameterInfo(index);
-        return static_cast<float>(brisomel::normalisedFromSetting(index, info.defaultValue));
-    }
+    double setting(int32_t index) override { return brisomel::parameterInfo(index).defaultValue; }
 };
 
 bool drawnOffscreen(const fs::path& png, double scale) {

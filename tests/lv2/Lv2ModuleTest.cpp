@@ -1,6 +1,10 @@
 // The plug-in module driven the way hosts drive it: blocks of any size,
 // buffers shared between inputs and outputs, controls that change between
 // blocks or take values no host should send, ports left unconnected.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ struct Change {
     size_t beforeBlock;
     Control control;
     bool chainKeeps = false;  // the value selects nothing: the chain keeps what it had
+    std::optional<double> chainTakes = {};  // the setting the value selects, when it is not the value itself
 };
 
 struct BlockCase {
@@ -62,7 +67,8 @@ void expectBlocksEqualTheChain(const Module& module, const BlockCase& c, int con
         for (const Change& change : c.changes)
             if (change.beforeBlock == b) {
                 plugin.set(change.control.symbol, change.control.value);
-                if (!change.chainKeeps) chain.set(change.control.symbol, change.control.value);
+                if (!change.chainKeeps)
+                    chain.set(change.control.symbol, change.chainTakes ? *change.chainTakes : change.control.value);
             }
         const uint32_t n = c.blocks[b];
         // Fresh buffers of exactly the block's length, so a read or write
@@ -88,6 +94,9 @@ void expectBlocksEqualTheChain(const Module& module, const BlockCase& c, int con
     }
     const long first = firstDifference(rendered, expected);
     EXPECT_EQ(first, -1) << c.name << ": frame " << first / 2;
+    // Whatever the ports held, the audio is finite.
+    const auto bad = std::find_if(rendered.begin(), rendered.end(), [](float x) { return !std::isfinite(x); });
+    EXPECT_EQ(bad, rendered.end()) << c.name << ": sample " << (bad - rendered.begin()) << " is " << *bad;
 }
 
 const BlockCase kBlockCases[] = {
@@ -98,7 +107,7 @@ const BlockCase kBlockCases[] = {
     {"in place", {64, 300, 5, 4096}, true, {{1, {"width", 80}}, {3, {"zoom", 90}}, {3, {"zoom_method", 3}}}},
     {"values switched off again", {100, 100, 100}, false,
      {{0, {"rotate", 45}}, {1, {"rotate", 0}}, {1, {"high_feed", 9}}, {2, {"high_feed", 0}}}},
-    {"NaN and back", {50, 50, 50}, false, {{1, {"rotate", std::nanf("")}}, {2, {"rotate", -10}}}},
+    {"NaN and back", {50, 50, 50}, false, {{1, {"rotate", std::nanf("")}, true}, {2, {"rotate", -10}}}},
 };
 
 TEST_F(Lv2Module, BlocksOfAnySizeGiveTheChainsOutput) {
@@ -106,19 +115,37 @@ TEST_F(Lv2Module, BlocksOfAnySizeGiveTheChainsOutput) {
         for (int convention : {0, 1}) expectBlocksEqualTheChain(module, c, convention);
 }
 
-// A choice that names no choice leaves what the port selected before: the
-// chain is not told of the bad value.
-TEST_F(Lv2Module, AChoiceNamingNothingKeepsThePreviousOne) {
-    const std::pair<Control, Control> cases[] = {
-        {{"mode", 1}, {"mode", std::nanf("")}},
-        {{"mode", 1}, {"mode", 2}},
-        {{"zoom_method", 3}, {"zoom_method", -1}},
-        {{"zoom_method", 2}, {"zoom_method", std::nanf("")}},
-        {{"input_convention", 1}, {"input_convention", 7}},
-    };
-    for (const auto& [good, bad] : cases) {
-        const BlockCase c{bad.symbol, {40, 40}, false, {{0, {"zoom", 60}}, {0, good}, {1, bad, true}}};
-        for (int convention : {0, 1}) expectBlocksEqualTheChain(module, c, convention);
+// Every control port given every value of its type that no host should
+// send: NaN leaves what the port selected before, anything past either end
+// of the port's range is held to that end, and a choice takes its nearest
+// index.  No NaN or infinity ever reaches the audio, and the output is the
+// chain's for those settings, bit for bit.
+TEST_F(Lv2Module, HostileControlValuesNeverReachTheAudio) {
+    // Each port's range as the Turtle gives it, and a value in it that is
+    // not the default (set first, so NaN shows what it leaves).
+    const struct {
+        const char* symbol;
+        float minimum, maximum, before;
+    } ports[] = {{"mode", 0, 1, 1},       {"width", 0, 90, 30},         {"pattern", 0, 1, 0.25f},
+                 {"rotate", -180, 180, 70}, {"tilt", -180, 180, -40},     {"tumble", -180, 180, 25},
+                 {"zoom", -100, 100, 60},   {"zoom_method", 0, 3, 2},     {"rear_feed", 0, 24, 6},
+                 {"high_feed", 0, 24, 9},   {"input_convention", 0, 1, 1}};
+    const float kMax = std::numeric_limits<float>::max();
+    enum Lands { Kept, AtMinimum, AtMaximum };
+    const struct {
+        float value;
+        Lands lands;
+    } values[] = {{std::nanf(""), Kept},   {-std::nanf(""), Kept},   {INFINITY, AtMaximum}, {-INFINITY, AtMinimum},
+                  {1e6f, AtMaximum},       {-1e6f, AtMinimum},       {3.4e38f, AtMaximum},  {-3.4e38f, AtMinimum},
+                  {kMax, AtMaximum},       {-kMax, AtMinimum},       {1e30f, AtMaximum},    {-1e30f, AtMinimum},
+                  {16777217.0f, AtMaximum}, {-16777217.0f, AtMinimum}};
+    for (const auto& port : ports) {
+        for (const auto& v : values) {
+            const float lands = v.lands == Kept ? port.before : (v.lands == AtMinimum ? port.minimum : port.maximum);
+            const BlockCase c{port.symbol, {64, 64}, false,
+                              {{0, {port.symbol, port.before}}, {1, {port.symbol, v.value}, false, lands}}};
+            for (int convention : {0, 1}) expectBlocksEqualTheChain(module, c, convention);
+        }
     }
 }
 

@@ -31,13 +31,14 @@ using brisomel_test::kOneOverRoot2;
 
 // The audio and control ports by index, as the plug-in's description lists them.
 enum : uint32_t { kIn1 = 0, kIn2, kIn3, kIn4, kLeft, kRight, kFirstControl };
-constexpr uint32_t kControlCount = 11;
+constexpr uint32_t kControlCount = 12;
 
 // The control ports' symbols in index order and the defaults a host starts from.
 inline const char* const kSymbols[kControlCount] = {"mode",  "width",       "pattern",   "rotate",
                                                     "tilt",  "tumble",      "zoom",      "zoom_method",
-                                                    "rear_feed", "high_feed", "input_convention"};
-inline const float kDefaults[kControlCount] = {0, 45, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0};
+                                                    "rear_feed", "high_feed", "input_convention", "enabled"};
+// The last is the bypass as LV2 designates it (lv2:enabled): 1 processes.
+inline const float kDefaults[kControlCount] = {0, 45, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 
 // Compares C strings, so that setting a control allocates nothing.
 inline uint32_t portOf(const char* symbol) {

@@ -14,7 +14,7 @@ const char* const kFiles[] = {"manifest.ttl", "Brisomel.ttl", "presets.ttl"};
 
 std::string generate(const fs::path& folder) {
     return quote(BRISOMEL_LV2_TURTLE) + " " + quote(folder) +
-           " Contents/x86_64-linux/Brisomel.so Contents/x86_64-linux/Brisomel_ui.so 0 0";
+           " Contents/x86_64-linux/Brisomel.so Contents/x86_64-linux/Brisomel_ui.so " BRISOMEL_LV2_VERSION;
 }
 
 TEST(Lv2Turtle, WritesTheBundlesFilesAgainTheSame) {

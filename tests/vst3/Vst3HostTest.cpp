@@ -32,9 +32,11 @@ TEST(Vst3Host, InspectReadsTheBundle) {
         for (const char* line : {"format: VST 3\n", "name: Brisomel Decoder\n", "vendor: Tessaly\n",
                                  "class id: C9A5FE3EB9FC16904CA0550FCA0F1CBF\n", "subcategories: Fx|Spatial|Ambisonics\n",
                                  "controller: separate\n", "arrangement 0xF00000\n", "inputs: 4\n", "outputs: 2\n",
-                                 "latency: 0 frames\n", "parameters: 11\n",
-                                 "parameter 3: name \"Rotate\" label \"\xC2\xB0\" display \"0.0\xC2\xB0\" value 0.5\n",
-                                 "parameter 10: name \"Input Convention\" label \"\" display \"ambiX\" value 0\n"})
+                                 "latency: 0 frames\n", "parameters: 12\n",
+                                 // The display carries the unit, so the label is empty.
+                                 "parameter 3: name \"Rotate\" label \"\" display \"0.0\xC2\xB0\" value 0.5\n",
+                                 "parameter 10: name \"Input Convention\" label \"\" display \"ambiX\" value 0\n",
+                                 "parameter 11: name \"Bypass\" label \"\" display \"Off\" value 0\n"})
             EXPECT_NE(r.out.find(line), std::string::npos) << path << ": no '" << line << "' in\n" << r.out;
     }
 }

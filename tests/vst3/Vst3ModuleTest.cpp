@@ -13,6 +13,7 @@
 #include "ExactFloat.h"
 #include "ReferenceModel.h"
 #include "TestSignal.h"
+#include "StateLayout.h"
 #include "Vst3Plugin.h"
 
 using brisomel_test::bitsOf;
@@ -129,21 +130,22 @@ TEST(Vst3Module, ParametersComeFromTheTable) {
     };
     const Row rows[] = {
         {"Mode", "", 1, 0.0, true},
-        {"Width", "\xC2\xB0", 0, 0.5, false},
+        {"Width", "", 0, 0.5, false},
         {"Pattern", "", 0, 0.5, false},
-        {"Rotate", "\xC2\xB0", 0, 0.5, false},
-        {"Tilt", "\xC2\xB0", 0, 0.5, false},
-        {"Tumble", "\xC2\xB0", 0, 0.5, false},
+        {"Rotate", "", 0, 0.5, false},
+        {"Tilt", "", 0, 0.5, false},
+        {"Tumble", "", 0, 0.5, false},
         {"Zoom", "", 0, 0.5, false},
         {"Zoom Method", "", 3, 0.0, true},
-        {"Rear Feed", "dB", 0, 0.0, false},
-        {"High Feed", "dB", 0, 0.0, false},
+        {"Rear Feed", "", 0, 0.0, false},
+        {"High Feed", "", 0, 0.0, false},
         {"Input Convention", "", 1, 0.0, true},
+        {"Bypass", "", 1, 0.0, true},
     };
     auto plugin = openPlugin();
     ASSERT_TRUE(plugin);
-    ASSERT_EQ(plugin->parameterCount(), 11);
-    for (int32_t i = 0; i < 11; ++i) {
+    ASSERT_EQ(plugin->parameterCount(), 12);
+    for (int32_t i = 0; i < 12; ++i) {
         const auto p = plugin->parameter(i);
         EXPECT_EQ(p.id, static_cast<uint32_t>(i));
         EXPECT_EQ(p.title, rows[i].title);
@@ -152,24 +154,29 @@ TEST(Vst3Module, ParametersComeFromTheTable) {
         EXPECT_EQ(p.defaultNormalized, rows[i].defaultNormalized) << rows[i].title;
         EXPECT_EQ((p.flags & 0x8) != 0, rows[i].list) << rows[i].title;
         EXPECT_EQ(p.flags & 0x1, 0x1) << rows[i].title << " automatable";
+        EXPECT_EQ((p.flags & 0x10000) != 0, i == 11) << rows[i].title << ": the one bypass (kIsBypass)";
         EXPECT_EQ(plugin->parameterValue(i), rows[i].defaultNormalized) << rows[i].title;
     }
 }
 
-// Normalised to plain follows the VST 2.4 mapping (Rotate 0 is +180°).
+// Normalised to plain as every newer format means it: 0 is the minimum in
+// real units (Rotate -180°), 1 the maximum, linear in between; a choice at
+// its nearest index; outside 0..1 held to it, NaN the default.  And back.
 TEST(Vst3Module, NormalisedToPlainFollowsTheMapping) {
     struct Case {
         int32_t index;
         double normalized, plain;
     };
     const Case cases[] = {
-        {0, 0.0, 0}, {0, 0.5, 0}, {0, 0.51, 1}, {0, 1.0, 1},
+        {0, 0.0, 0}, {0, 0.49, 0}, {0, 0.5, 1}, {0, 1.0, 1},
         {1, 0.5, 45}, {1, 1.0, 90},
-        {3, 0.0, 180}, {3, 0.25, 90}, {3, 1.0, -180},
+        {3, 0.0, -180}, {3, 0.25, -90}, {3, 0.5, 0}, {3, 0.75, 90}, {3, 1.0, 180},
+        {4, 0.0, -180}, {5, 1.0, 180},
         {6, 0.75, 50},
-        {7, 0.2, 0}, {7, 0.3, 1}, {7, 0.6, 2}, {7, 1.0, 3}, {7, 1.5, 3},
+        {7, 0.16, 0}, {7, 0.17, 1}, {7, 0.3, 1}, {7, 0.6, 2}, {7, 1.0, 3}, {7, 1.5, 3},
         {8, 0.25, 6},
         {10, 0.0, 0}, {10, 1.0, 1},
+        {3, -2.0, -180}, {1, std::nan(""), 45},
     };
     auto plugin = openPlugin();
     ASSERT_TRUE(plugin);
@@ -188,11 +195,12 @@ TEST(Vst3Module, TextFromValue) {
         {0, 0.0, "XY"}, {0, 1.0, "MS"},
         {1, 0.5, "45.0\xC2\xB0"},
         {2, 0.5, "Cardioid"}, {2, 0.0, "Fig-of-8"},
-        {3, 0.25, "90.0\xC2\xB0"}, {3, 0.75, "-90.0\xC2\xB0"},
+        {3, 0.25, "-90.0\xC2\xB0"}, {3, 0.75, "90.0\xC2\xB0"},
         {6, 0.5, "0.0"},
         {7, 1.0 / 3.0, "Press"}, {7, 1.0, "Focus"},
         {8, 0.25, "6.00 dB"},
         {10, 0.0, "ambiX"}, {10, 1.0, "FuMa"},
+        {11, 0.0, "Off"}, {11, 1.0, "On"},
     };
     auto plugin = openPlugin();
     ASSERT_TRUE(plugin);
@@ -202,7 +210,7 @@ TEST(Vst3Module, TextFromValue) {
         EXPECT_TRUE(ok);
     }
     bool ok = true;
-    plugin->parameterText(11, 0.5, ok);
+    plugin->parameterText(12, 0.5, ok);
     EXPECT_FALSE(ok) << "no such parameter";
 }
 
@@ -216,10 +224,10 @@ TEST(Vst3Module, ValueFromText) {
         double normalized;
     };
     const Case cases[] = {
-        {3, "90", true, 0.25},
-        {3, "90\xC2\xB0", true, 0.25},
-        {3, "90 \xC2\xB0", true, 0.25},
-        {3, "-90", true, 0.75},
+        {3, "90", true, 0.75},
+        {3, "90\xC2\xB0", true, 0.75},
+        {3, "90 \xC2\xB0", true, 0.75},
+        {3, "-90", true, 0.25},
         {3, "90 dB", false, 0},
         {3, "ninety", false, 0},
         {3, "400", false, 0},
@@ -315,7 +323,7 @@ void expectChainOutput(const std::vector<std::vector<Change>>& changes, int bloc
 
 TEST(Vst3Module, AmbixOutputIsTheChainsBitForBit) {
     expectChainOutput({{}, {}, {}}, 512, "defaults, ambiX");
-    expectChainOutput({{{1, 0, 0.25, 22.5}, {3, 0, 0.125, 135}, {4, 0, 0.375, 45}, {5, 0, 0.5625, -22.5},
+    expectChainOutput({{{1, 0, 0.25, 22.5}, {3, 0, 0.875, 135}, {4, 0, 0.625, 45}, {5, 0, 0.4375, -22.5},
                         {6, 0, 0.75, 50}, {7, 0, 0.3, 1}, {8, 0, 0.25, 6}, {9, 0, 0.125, 3}, {2, 0, 0.25, 0.25}},
                        {}},
                       512, "every setting moved, ambiX");
@@ -323,17 +331,17 @@ TEST(Vst3Module, AmbixOutputIsTheChainsBitForBit) {
 
 TEST(Vst3Module, WxyzOutputIsTheChainsBitForBit) {
     expectChainOutput({{{10, 0, 1.0, 1}}, {}}, 512, "defaults, W X Y Z");
-    expectChainOutput({{{10, 0, 1.0, 1}, {0, 0, 1.0, 1}, {6, 0, 0.25, -50}, {7, 0, 0.9, 3}, {3, 0, 0.75, -90}}, {}},
+    expectChainOutput({{{10, 0, 1.0, 1}, {0, 0, 1.0, 1}, {6, 0, 0.25, -50}, {7, 0, 0.9, 3}, {3, 0, 0.25, -90}}, {}},
                       512, "MS, focus, W X Y Z");
 }
 
 TEST(Vst3Module, AChangeAtFrame100AppliesFromFrame100) {
-    expectChainOutput({{{3, 100, 0.25, 90}}, {}}, 512, "Rotate at frame 100");
+    expectChainOutput({{{3, 100, 0.75, 90}}, {}}, 512, "Rotate at frame 100");
     // Several parameters at several frames of one block, one of them the
     // input convention, and a change at the last frame.
-    expectChainOutput({{{3, 100, 0.25, 90}, {1, 100, 0.25, 22.5}, {7, 250, 0.6, 2}, {6, 250, 0.75, 50},
+    expectChainOutput({{{3, 100, 0.75, 90}, {1, 100, 0.25, 22.5}, {7, 250, 0.6, 2}, {6, 250, 0.75, 50},
                         {10, 300, 1.0, 1}, {0, 511, 1.0, 1}},
-                       {{3, 0, 0.75, -90}, {10, 17, 0.0, 0}}},
+                       {{3, 0, 0.25, -90}, {10, 17, 0.0, 0}}},
                       512, "changes at frames 100, 250, 300 and 511, and in the next block");
 }
 
@@ -351,16 +359,10 @@ std::vector<double> controllerValues(Vst3Plugin& plugin) {
     return v;
 }
 
-void putDouble(std::vector<uint8_t>& data, size_t at, double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    for (int i = 0; i < 8; ++i) data[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 // Moves every setting off its default, through the processor and the controller.
 void changeEverything(Vst3Plugin& plugin) {
-    const char* texts[] = {"MS", "30", "0.25", "90", "45", "-22.5", "50", "Push", "6", "3", "FuMa"};
-    for (int32_t i = 0; i < 11; ++i) ASSERT_TRUE(plugin.setParameterText(i, texts[i])) << i;
+    const char* texts[] = {"MS", "30", "0.25", "90", "45", "-22.5", "50", "Push", "6", "3", "FuMa", "On"};
+    for (int32_t i = 0; i < 12; ++i) ASSERT_TRUE(plugin.setParameterText(i, texts[i])) << i;
     std::string error;
     ASSERT_TRUE(plugin.start(48000, 32, error)) << error;
     std::vector<float> z(32, 0.0f), l(32), r(32);
@@ -375,7 +377,9 @@ TEST(Vst3Module, StateRoundTripGivesTheSameSettingsAndAudio) {
     ASSERT_TRUE(a);
     changeEverything(*a);
     const auto data = stateOf(*a);
-    EXPECT_EQ(data.size(), 12u + 8u * 11u);
+    // The 12-byte header, and for each of the twelve settings its symbol
+    // (87 bytes in all), two lengths and a double.
+    EXPECT_EQ(data.size(), 12u + 87u + 12u * (2u + 8u));
     for (int32_t chunk : {0, 1, 5}) {
         auto b = openPlugin();
         ASSERT_TRUE(b);
@@ -409,7 +413,7 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     ASSERT_TRUE(source);
     changeEverything(*source);
     const auto good = stateOf(*source);
-    ASSERT_EQ(good.size(), 100u);
+    ASSERT_EQ(good.size(), 219u);
 
     struct Case {
         const char* what;
@@ -417,8 +421,9 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}});
-    for (size_t n : {1u, 4u, 11u, 12u, 50u, 99u}) cases.push_back({"truncated", {good.begin(), good.begin() + long(n)}});
-    cases.push_back({"garbage", std::vector<uint8_t>(100, 0xA5)});
+    for (size_t n : {size_t{1}, size_t{4}, size_t{11}, size_t{12}, size_t{50}, good.size() - 1})
+        cases.push_back({"truncated", {good.begin(), good.begin() + long(n)}});
+    cases.push_back({"garbage", std::vector<uint8_t>(203, 0xA5)});
     {
         auto d = good;
         d[0] = 'X';
@@ -426,7 +431,7 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     }
     {
         auto d = good;
-        d[4] = 2;
+        d[4] = 3;
         cases.push_back({"a future version", d});
     }
     {
@@ -437,27 +442,37 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
     {
         auto d = good;
         d[8] = 10;
-        cases.push_back({"ten values", d});
+        cases.push_back({"a length that cuts the first setting", d});
     }
     {
         auto d = good;
-        putDouble(d, 12 + 8 * 3, 400.0);
+        statetest::putValue(d, "rotate", 400.0);
         cases.push_back({"Rotate out of range", d});
     }
     {
         auto d = good;
-        putDouble(d, 12 + 8 * 1, std::nan(""));
+        statetest::putValue(d, "width", std::nan(""));
         cases.push_back({"Width NaN", d});
     }
     {
         auto d = good;
-        putDouble(d, 12 + 8 * 7, 1.5);
+        statetest::putValue(d, "zoom_method", 1.5);
         cases.push_back({"Zoom Method between choices", d});
     }
     {
         auto d = good;
-        putDouble(d, 12 + 8 * 10, 2.0);
+        statetest::putValue(d, "input_convention", 2.0);
         cases.push_back({"a third input convention", d});
+    }
+    cases.push_back({"a setting twice", statetest::keyedState({{"zoom", statetest::bytesOf(10)}, {"zoom", statetest::bytesOf(20)}})});
+    {
+        // The first layout, with one value fewer than it always holds.
+        std::vector<uint8_t> d = {'B', 'r', 's', 'S', 1, 0, 0, 0, 10, 0, 0, 0};
+        for (int i = 0; i < 10; ++i) {
+            const auto v = statetest::bytesOf(0);
+            d.insert(d.end(), v.begin(), v.end());
+        }
+        cases.push_back({"the first layout with ten values", d});
     }
 
     for (const Case& c : cases) {
@@ -476,14 +491,16 @@ TEST(Vst3Module, BadStateIsRefusedAndChangesNothing) {
 }
 
 // One byte of a good state changed at a time, through streams of every
-// step: the result is either taken whole (and read back byte for byte) or
-// refused with nothing changed.  A taken state is one whose fields are all
-// still good (a value's low mantissa bits, say).
+// step: the result is either refused with nothing changed, or taken whole:
+// every setting the damaged state still names as itself, and a setting whose
+// symbol the damage changed (a later parameter's, for all the build knows)
+// at its default.
 TEST(Vst3Module, ADamagedStateIsTakenWholeOrNotAtAll) {
     auto source = openPlugin();
     ASSERT_TRUE(source);
     changeEverything(*source);
     const auto good = stateOf(*source);
+    const double defaults[] = {0, 45, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::mt19937 random(99);
     int taken = 0, refused = 0;
     auto plugin = openPlugin();
@@ -497,7 +514,15 @@ TEST(Vst3Module, ADamagedStateIsTakenWholeOrNotAtAll) {
             ASSERT_EQ(answers.first, answers.second) << "processor and controller disagree at byte " << at;
             if (answers.first) {
                 ++taken;
-                EXPECT_EQ(stateOf(*plugin), data) << "byte " << at;
+                const auto now = stateOf(*plugin);
+                for (size_t i = 0; i < statetest::symbols().size(); ++i) {
+                    const std::string& symbol = statetest::symbols()[i];
+                    const size_t mine = statetest::valueAt(data, symbol);
+                    const double want = mine ? statetest::doubleAt(data, mine) : defaults[i];
+                    ASSERT_NE(statetest::valueAt(now, symbol), 0u) << symbol;
+                    EXPECT_EQ(statetest::doubleAt(now, statetest::valueAt(now, symbol)), want)
+                        << symbol << ", byte " << at;
+                }
             } else {
                 ++refused;
                 EXPECT_EQ(stateOf(*plugin), before) << "byte " << at;

@@ -25,7 +25,7 @@ TEST(Vst3Realtime, ProcessAllocatesNothingAndLocksNothing) {
     long allocations = 0, locks = 0;
     for (int block = 0; block < 50; ++block) {
         // Changes queued before counting (the host's own bookkeeping), sent with the block.
-        for (int32_t i = 0; i < 11; ++i)
+        for (int32_t i = 0; i < 12; ++i)
             ASSERT_TRUE(plugin->queueChange(i, (block * 37 + i * 45) % 512, ((block + i) % 5) / 4.0));
         ASSERT_TRUE(plugin->queueChange(3, 511, 0.1));
         callcounter::start();

@@ -42,8 +42,8 @@ struct Block {
 // settings in real units).
 std::vector<uint8_t> movedState() {
     auto p = openPlugin();
-    const char* texts[] = {"MS", "70", "0.2", "-120", "30", "15", "-60", "Focus", "12", "6", "FuMa"};
-    for (int32_t i = 0; i < 11; ++i) EXPECT_TRUE(p->setParameterText(i, texts[i]));
+    const char* texts[] = {"MS", "70", "0.2", "-120", "30", "15", "-60", "Focus", "12", "6", "FuMa", "On"};
+    for (int32_t i = 0; i < 12; ++i) EXPECT_TRUE(p->setParameterText(i, texts[i]));
     EXPECT_TRUE(p->flushChanges());
     std::vector<uint8_t> data;
     EXPECT_TRUE(p->componentState(data));

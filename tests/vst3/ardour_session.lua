@@ -4,6 +4,7 @@
 -- an ambiX file of a 1 kHz source at the left into the plug-in, added with no
 -- pin changes; a changed value is saved with the session.  PHASE=reload (a
 -- new process, as a user reopening the session): the value is still there.
+-- PHASE=reload-1.0.0: a session saved with version 1.0.0 opens with its settings.
 local T = dofile (os.getenv ("BRISOMEL_ARDOUR_LIB"))
 local session_dir = os.getenv ("SESSION_DIR")
 local wav = T.read_wav (os.getenv ("AMBIX_FILE"))
@@ -15,7 +16,7 @@ local LEAD_DEFAULT = 15.31
 local LEAD_WIDTH_30 = 9.54
 local TOLERANCE = 0.05
 local NAMES = { "Mode", "Width", "Pattern", "Rotate", "Tilt", "Tumble", "Zoom", "Zoom Method",
-                "Rear Feed", "High Feed", "Input Convention" }
+                "Rear Feed", "High Feed", "Input Convention", "Bypass" }
 
 local function near (a, b) return math.abs (a - b) <= TOLERANCE end
 local function silent (level) return level == -math.huge end
@@ -24,6 +25,32 @@ local function show (what, l)
 end
 
 T.start_engine ()
+
+if os.getenv ("PHASE") == "reload-1.0.0" then
+	-- A session Ardour saved with version 1.0.0 of the VST 3 build
+	-- (tests/vst3/fixtures/ardour-1.0.0): Width 30°, Rotate 90°, Tilt -20° and
+	-- Zoom Method Push set through Ardour's controls, the plug-in's state in
+	-- its first layout.  This build comes back with the same settings, and
+	-- the source at the left turned to the front sounds level.
+	load_session (session_dir, "brisomel")
+	local track = Session:route_by_name ("Ambi")
+	T.check (not track:isnil (), "the 1.0.0 session has the track")
+	local plugin = T.processor (track, "Brisomel Decoder")
+	T.check (plugin ~= nil, "the 1.0.0 session has the plug-in")
+	for _, p in ipairs ({ { 1, 30, "Width" }, { 3, 90, "Rotate" }, { 4, -20, "Tilt" }, { 7, 2, "Zoom Method" } }) do
+		local v = ARDOUR.LuaAPI.get_plugin_insert_param (plugin:to_insert (), p[1], false)
+		print (p[3] .. " in the 1.0.0 session: " .. tostring (v))
+		T.check (near (v, p[2]), p[3] .. " is as 1.0.0 saved it")
+	end
+	T.add_file_player (track, wav)
+	local streams = T.add_meter (track, 2)
+	local r = T.measure (streams, 1.0)
+	show ("streams of the 1.0.0 session", r)
+	T.check (not silent (r[1]) and math.abs (r[1] - r[2]) <= TOLERANCE, "Rotate 90° from the 1.0.0 session: left and right are level")
+	close_session ()
+	print ("DONE")
+	return
+end
 
 if os.getenv ("PHASE") == "reload" then
 	load_session (session_dir, "brisomel")
@@ -98,23 +125,30 @@ T.check (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 1, 30), "Width set to 30
 local w = T.measure (streams, 1.0)
 show ("streams at Width 30°", w)
 T.check (near (w[1] - w[2], LEAD_WIDTH_30), "at Width 30° the left leads by 9.54 dB")
--- Rotate, Tilt and Tumble map normalised 0..1 to +180°..-180°, as the VST 2.4
--- build does, so Ardour takes Rotate's range as lower 180, upper -180.  Its
--- controls (what its sliders and automation drive) take values in that range:
--- Rotate 90° turns the source at the left to the front, and both sides are
--- level.  Its Lua call set_plugin_insert_param refuses them (it tests
--- lower <= value <= upper); shown, not checked.
+-- Rotate, Tilt and Tumble run from -180° at normalised 0 to +180° at 1, as
+-- every newer format has them, so Ardour takes their ranges as lower -180,
+-- upper 180, and its Lua call set_plugin_insert_param (which tests
+-- lower <= value <= upper) takes values for them.
+for _, p in ipairs ({ { 3, "Rotate" }, { 4, "Tilt" }, { 5, "Tumble" } }) do
+	T.check (list[p[1] + 1].lower == -180 and list[p[1] + 1].upper == 180, p[2] .. " runs from -180 to 180")
+	T.check (ARDOUR.LuaAPI.set_plugin_insert_param (insert, p[1], -45), p[2] .. " set to -45° through set_plugin_insert_param")
+	T.check (near (ARDOUR.LuaAPI.get_plugin_insert_param (insert, p[1], false), -45), p[2] .. " reads back -45°")
+	T.check (ARDOUR.LuaAPI.set_plugin_insert_param (insert, p[1], 0), p[2] .. " set back to 0°")
+end
+-- Rotate 90° turns the source at the left to the front: both sides are level.
+T.check (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 3, 90), "Rotate set to 90° through set_plugin_insert_param")
+local turned = T.measure (streams, 1.0)
+show ("streams at Rotate 90° (Width 30°)", turned)
+T.check (math.abs (turned[1] - turned[2]) <= TOLERANCE, "Rotate 90° through set_plugin_insert_param: left and right are level")
+-- Ardour's own control (what its sliders and automation drive) means the same.
 local rotate = plugin:to_automatable ():automation_control (
 	Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, 3), false):to_automationcontrol ()
 T.check (not rotate:isnil (), "Ardour has a control for Rotate")
-rotate:set_value (90, PBD.GroupControlDisposition.NoGroup)
-local turned = T.measure (streams, 1.0)
-show ("streams at Rotate 90° (Width 30°)", turned)
-T.check (near (rotate:get_value (), 90) and math.abs (turned[1] - turned[2]) <= TOLERANCE,
-         "Rotate 90° through Ardour's control: left and right are level")
+T.check (near (rotate:get_value (), 90), "Ardour's control for Rotate reads 90°")
 rotate:set_value (0, PBD.GroupControlDisposition.NoGroup)
-print ("Rotate set to 90° through set_plugin_insert_param: " .. tostring (ARDOUR.LuaAPI.set_plugin_insert_param (insert, 3, 90)))
-ARDOUR.LuaAPI.usleep (200000)
+local back = T.measure (streams, 1.0)
+show ("streams at Rotate 0° again", back)
+T.check (near (back[1] - back[2], LEAD_WIDTH_30), "Rotate 0° through Ardour's control: the left leads by 9.54 dB again")
 
 Session:save_state ("", false, false, false, false, false)
 close_session ()

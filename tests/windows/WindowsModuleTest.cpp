@@ -171,9 +171,10 @@ TEST(WindowsModules, EachNamesItselfAsItDoesOnLinux) {
         {kVst2, "VST 2.4", "Brisomel Decoder", 6, 6, 10,
          {{"unique id", "'Zxqt' 0x5a787174"}, {"vendor version", "1000"}, {"category", "1 effect"}}},
         {kPlain, "VST 2.4", "Brisomel", 6, 6, 5, {{"unique id", "'gfrd' 0x67667264"}}},
-        {kClap, "CLAP", "Brisomel Decoder", 4, 2, 11,
+        // The newer formats: the ten, the input convention and the bypass.
+        {kClap, "CLAP", "Brisomel Decoder", 4, 2, 12,
          {{"id", "com.tessaly.brisomel"}, {"version", BRISOMEL_VERSION}, {"features", "audio-effect ambisonic stereo"}}},
-        {kVst3Bundle, "VST 3", "Brisomel Decoder", 4, 2, 11,
+        {kVst3Bundle, "VST 3", "Brisomel Decoder", 4, 2, 12,
          {{"class id", "C9A5FE3EB9FC16904CA0550FCA0F1CBF"}, {"subcategories", "Fx|Spatial|Ambisonics"},
           {"version", BRISOMEL_VERSION}}},
     };
