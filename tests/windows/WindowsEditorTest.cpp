@@ -32,12 +32,22 @@ struct EditorCase {
     const char* reference;  // tests/editor/reference/
     const char* snapshot;   // what this test writes, committed beside it
     bool bitmaps;           // knobs and switches from film strips (VST 2.4)
+    // What a turn knob shows dragged 40 pixels up from the middle, dragged
+    // to its lower end, and one wheel step up from the middle: the VST 2.4
+    // editor keeps its knobs' sense (up lowers the angle), the newer one's
+    // rise when dragged up.
+    const char* dragUp;
+    const char* dragDown;
+    const char* wheelUp;
 };
 
 const EditorCase kEditors[] = {
-    {"VST 2.4", BRISOMEL_PLUGIN_PATH, "vst2-editor-default.png", "vst2-editor-default-windows.png", true},
-    {"VST 3", BRISOMEL_VST3_BUNDLE, "plugin-editor-default.png", "plugin-editor-default-vst3-windows.png", false},
-    {"CLAP", BRISOMEL_CLAP_MODULE, "plugin-editor-default.png", "plugin-editor-default-clap-windows.png", false},
+    {"VST 2.4", BRISOMEL_PLUGIN_PATH, "vst2-editor-default.png", "vst2-editor-default-windows.png", true, "-72.0°",
+     "180.0°", "-18.0°"},
+    {"VST 3", BRISOMEL_VST3_BUNDLE, "plugin-editor-default.png", "plugin-editor-default-vst3-windows.png", false,
+     "72.0°", "-180.0°", "18.0°"},
+    {"CLAP", BRISOMEL_CLAP_MODULE, "plugin-editor-default.png", "plugin-editor-default-clap-windows.png", false,
+     "72.0°", "-180.0°", "18.0°"},
 };
 
 std::string output(const std::string& name) { return std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/" + name; }
@@ -234,7 +244,7 @@ TEST(WindowsEditors, ClicksDragsTheWheelAndADoubleClickReachTheHostAsAutomation)
         events = since(p, from);
         EXPECT_TRUE(oneGesture(events, rotate, last)) << describe(events);
         EXPECT_NEAR(last, p.parameterValue(rotate), 1e-6);
-        EXPECT_EQ(p.parameterDisplay(rotate), "-72.0°");
+        EXPECT_EQ(p.parameterDisplay(rotate), c.dragUp);
         pause();
 
         // Down past the editor's bottom edge, released there: the knob
@@ -253,7 +263,7 @@ TEST(WindowsEditors, ClicksDragsTheWheelAndADoubleClickReachTheHostAsAutomation)
         events = since(p, from);
         EXPECT_TRUE(oneGesture(events, rotate, last)) << describe(events);
         EXPECT_NEAR(last, p.parameterValue(rotate), 1e-6);
-        EXPECT_EQ(p.parameterDisplay(rotate), "180.0°") << "dragged 580 pixels down from -72°";
+        EXPECT_EQ(p.parameterDisplay(rotate), c.dragDown) << "dragged 580 pixels down";
         pause();
 
         // The wheel over another knob (the editor has the keyboard since the
@@ -265,7 +275,7 @@ TEST(WindowsEditors, ClicksDragsTheWheelAndADoubleClickReachTheHostAsAutomation)
         events = since(p, from);
         EXPECT_TRUE(oneGesture(events, tilt, last)) << describe(events);
         EXPECT_NEAR(last, p.parameterValue(tilt), 1e-6);
-        EXPECT_EQ(p.parameterDisplay(tilt), "-18.0°") << "a twentieth of the range up";
+        EXPECT_EQ(p.parameterDisplay(tilt), c.wheelUp) << "a twentieth of the range up";
 
         // A double click on Rotate: back to its default, the middle.
         from = p.editEvents().size();
