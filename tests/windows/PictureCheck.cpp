@@ -250,11 +250,13 @@ size_t colourCount(const Picture& picture, const Box& box) {
     return colours.size();
 }
 
-size_t differingPixels(const Picture& a, const Picture& b, Box& bounds) {
+size_t differingPixels(const Picture& a, const Picture& b, Box& bounds, const Box* within) {
     if (a.width != b.width || a.height != b.height) return a.pixels.size() + b.pixels.size();
+    const Box all{0, 0, a.width, a.height};
+    const Box& area = within ? *within : all;
     size_t n = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
+    for (int y = std::max(0, area.top); y < std::min(a.height, area.bottom); ++y)
+        for (int x = std::max(0, area.left); x < std::min(a.width, area.right); ++x) {
             if (a.at(x, y) == b.at(x, y)) continue;
             if (n++ == 0) bounds = Box{x, y, x + 1, y + 1};
             bounds.left = std::min(bounds.left, x);

@@ -69,7 +69,8 @@ size_t colourCount(const Picture& picture, const Box& box);
 // The boxes of a picture's ink (as comparePictures cuts the reference).
 std::vector<Box> inkBoxes(const Picture& picture, const CheckOptions& options);
 
-// The pixels in which two pictures of one size differ at all, and their bounds.
-size_t differingPixels(const Picture& a, const Picture& b, Box& bounds);
+// The pixels in which two pictures of one size differ at all (only those
+// within `within`, where given), and their bounds.
+size_t differingPixels(const Picture& a, const Picture& b, Box& bounds, const Box* within = nullptr);
 
 }  // namespace wintest

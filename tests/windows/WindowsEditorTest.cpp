@@ -69,19 +69,33 @@ const Box kRotateColumn = {50, 50, 110, 127};  // the knob and its value label
 
 using Kind = hostplug::EditEvent::Kind;
 
-// Runs the plug-in for a block, as a host does between its own changes: a
-// CLAP plug-in takes values in its process (or flush) call.
-void deliver(hostplug::HostedPlugin& plugin) {
+// Runs the plug-in for `blocks` blocks of 256 frames of a steady `level` on
+// every input, as a host does (a CLAP plug-in takes the host's values in
+// its process call); true when any output sample was not zero.
+bool run(hostplug::HostedPlugin& plugin, int blocks, float level) {
+    constexpr int32_t kFrames = 256;
     std::string error;
-    ASSERT_TRUE(plugin.start(48000.0, 64, error)) << error;
-    std::vector<std::vector<float>> in(static_cast<size_t>(plugin.inputChannels()), std::vector<float>(64, 0.0f));
-    std::vector<std::vector<float>> out(static_cast<size_t>(plugin.outputChannels()), std::vector<float>(64, 0.0f));
+    EXPECT_TRUE(plugin.start(48000.0, kFrames, error)) << error;
+    std::vector<std::vector<float>> in(static_cast<size_t>(plugin.inputChannels()), std::vector<float>(kFrames, level));
+    std::vector<std::vector<float>> out(static_cast<size_t>(plugin.outputChannels()), std::vector<float>(kFrames, 0.0f));
     std::vector<const float*> inputs;
     std::vector<float*> outputs;
     for (auto& ch : in) inputs.push_back(ch.data());
     for (auto& ch : out) outputs.push_back(ch.data());
-    EXPECT_TRUE(plugin.process(inputs.data(), outputs.data(), 64));
+    bool sound = false;
+    for (int b = 0; b < blocks; ++b) {
+        EXPECT_TRUE(plugin.process(inputs.data(), outputs.data(), kFrames));
+        for (const auto& ch : out)
+            for (float v : ch) sound = sound || v != 0.0f;
+    }
     plugin.stop();
+    return sound;
+}
+
+// The host sets a value and runs a block, as between its own changes.
+void hostSets(hostplug::HostedPlugin& plugin, int32_t index, double value) {
+    EXPECT_TRUE(plugin.setParameter(index, value));
+    run(plugin, 1, 0.0f);
 }
 
 // The editor's gestures since `from`, as "begin 3", "change 3 0.7", "end 3".
@@ -305,34 +319,22 @@ TEST(WindowsEditors, TheHostsOwnChangesShowAndGoBack) {
         const int32_t rotate = indexOf(*t.plugin, "Rotate");
         ASSERT_GE(rotate, 0);
         const Picture before = t.snapshot();
-        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.75));
-        deliver(*t.plugin);
+        hostSets(*t.plugin, rotate, 0.75);
         t.settle(200);
         const Picture changed = t.snapshot();
         Box bounds;
-        const size_t differing = wintest::differingPixels(before, changed, bounds);
-        EXPECT_GT(differing, 50u);
-        // The knob turned (a quarter turn more) and its label changed.
-        Box knobChange;
-        Picture knobBefore = before, knobAfter = changed;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
-                if (!(x >= kRotateColumn.left && x < kRotateColumn.right && y >= kRotateColumn.top &&
-                      y < kRotateColumn.bottom))
-                    knobBefore.pixels[static_cast<size_t>(y) * kSize + x] = knobAfter.pixels[static_cast<size_t>(y) * kSize + x] = 0;
-        EXPECT_GT(wintest::differingPixels(knobBefore, knobAfter, knobChange), 50u);
+        EXPECT_GT(wintest::differingPixels(before, changed, bounds), 50u);
+        // The knob turned (a quarter turn) and its label changed.
+        EXPECT_GT(wintest::differingPixels(before, changed, bounds, &kRotateColumn), 50u);
         if (c.bitmaps) {
             EXPECT_GE(bounds.left, kRotateColumn.left);
             EXPECT_GE(bounds.top, kRotateColumn.top);
             EXPECT_LE(bounds.right, kRotateColumn.right);
             EXPECT_LE(bounds.bottom, kRotateColumn.bottom);
         }
-        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.5));
-        deliver(*t.plugin);
+        hostSets(*t.plugin, rotate, 0.5);
         t.settle(200);
         const Picture back = t.snapshot();
-        wintest::writePNG(output(std::string("back-") + c.snapshot), back);
-        wintest::writePNG(output(std::string("changed-") + c.snapshot), changed);
         EXPECT_EQ(wintest::differingPixels(before, back, bounds), 0u)
             << "differs within (" << bounds.left << ", " << bounds.top << ")-(" << bounds.right << ", " << bounds.bottom << ")";
         t.closeEditor();
@@ -359,28 +361,14 @@ TEST(WindowsEditors, AnEditorClosedWhileTheHostKeepsThePluginLeavesItWorking) {
 
         ASSERT_TRUE(t.plugin->setParameter(rotate, 0.75));
         const std::string display = t.plugin->parameterDisplayAt(rotate, 0.75);
-        std::string error;
-        ASSERT_TRUE(t.plugin->start(48000.0, 256, error)) << error;
-        std::vector<std::vector<float>> in(static_cast<size_t>(t.plugin->inputChannels()), std::vector<float>(256, 0.25f));
-        std::vector<std::vector<float>> out(static_cast<size_t>(t.plugin->outputChannels()), std::vector<float>(256, 0.0f));
-        std::vector<const float*> inputs;
-        std::vector<float*> outputs;
-        for (auto& ch : in) inputs.push_back(ch.data());
-        for (auto& ch : out) outputs.push_back(ch.data());
-        for (int block = 0; block < 8; ++block) ASSERT_TRUE(t.plugin->process(inputs.data(), outputs.data(), 256));
-        t.plugin->stop();
+        EXPECT_TRUE(run(*t.plugin, 8, 0.25f)) << "sound from a steady input";
         t.settle(100);
         EXPECT_EQ(t.plugin->parameterDisplay(rotate), display);
-        bool sound = false;
-        for (const auto& ch : out)
-            for (float v : ch) sound = sound || v != 0.0f;
-        EXPECT_TRUE(sound);
 
         ASSERT_TRUE(t.openEditor());
         Box bounds;
         EXPECT_GT(wintest::differingPixels(first, t.snapshot(), bounds), 50u) << "the knob at the host's 0.75";
-        ASSERT_TRUE(t.plugin->setParameter(rotate, 0.5));
-        deliver(*t.plugin);
+        hostSets(*t.plugin, rotate, 0.5);
         t.settle(200);
         EXPECT_EQ(wintest::differingPixels(first, t.snapshot(), bounds), 0u);
         t.closeEditor();
