@@ -33,6 +33,8 @@ wine_prefix=$(mktemp -d)
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   WINEPREFIX="$wine_prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  # The editor tests' prefix with its monitor at 150 % (tests/windows).
+  WINEPREFIX="$wine_prefix/monitor-at-150-percent" /usr/lib/wine/wineserver -k 2>/dev/null || true
   rm -rf "$wine_prefix"
 }
 trap cleanup EXIT

@@ -31,6 +31,14 @@ struct EditorCase {
     std::string path;
     const char* reference;  // tests/editor/reference/
     const char* snapshot;   // what this test writes, committed beside it
+    // With the monitor at 150 %: the size the editor opens at, the picture
+    // it shows and what this test writes.  The VST 2.4 editor has one size;
+    // this host gives a VST 3 view its content scale (1, as Ardour does),
+    // which counts over the monitor's; a CLAP gui given no scale takes the
+    // monitor's.
+    int sizeAt150;
+    const char* referenceAt150;
+    const char* snapshotAt150;
     bool bitmaps;           // knobs and switches from film strips (VST 2.4)
     // What a turn knob shows dragged 40 pixels up from the middle, dragged
     // to its lower end, and one wheel step up from the middle: the VST 2.4
@@ -42,12 +50,13 @@ struct EditorCase {
 };
 
 const EditorCase kEditors[] = {
-    {"VST 2.4", BRISOMEL_PLUGIN_PATH, "vst2-editor-default.png", "vst2-editor-default-windows.png", true, "-72.0°",
-     "180.0°", "-18.0°"},
-    {"VST 3", BRISOMEL_VST3_BUNDLE, "plugin-editor-default.png", "plugin-editor-default-vst3-windows.png", false,
-     "72.0°", "-180.0°", "18.0°"},
-    {"CLAP", BRISOMEL_CLAP_MODULE, "plugin-editor-default.png", "plugin-editor-default-clap-windows.png", false,
-     "72.0°", "-180.0°", "18.0°"},
+    {"VST 2.4", BRISOMEL_PLUGIN_PATH, "vst2-editor-default.png", "vst2-editor-default-windows.png", kSize,
+     "vst2-editor-default.png", "vst2-editor-monitor150-windows.png", true, "-72.0°", "180.0°", "-18.0°"},
+    {"VST 3", BRISOMEL_VST3_BUNDLE, "plugin-editor-default.png", "plugin-editor-default-vst3-windows.png", kSize,
+     "plugin-editor-default.png", "plugin-editor-monitor150-vst3-windows.png", false, "72.0°", "-180.0°", "18.0°"},
+    {"CLAP", BRISOMEL_CLAP_MODULE, "plugin-editor-default.png", "plugin-editor-default-clap-windows.png",
+     kSize * 3 / 2, "plugin-editor-scale1.5.png", "plugin-editor-scale1.5-clap-windows.png", false, "72.0°",
+     "-180.0°", "18.0°"},
 };
 
 std::string output(const std::string& name) { return std::string(BRISOMEL_TEST_OUTPUT_DIR) + "/" + name; }
@@ -128,10 +137,11 @@ bool oneGesture(const std::vector<hostplug::EditEvent>& events, int32_t index, d
     return true;
 }
 
-// One plug-in with its editor open in a host window.
+// One plug-in with its editor open in a host window (room for an editor of
+// `size` × `size` pixels and more).
 class OpenEditor {
 public:
-    explicit OpenEditor(const EditorCase& c) : window(40, 40, kSize + 100, kSize + 100) {
+    explicit OpenEditor(const EditorCase& c, int size = kSize) : window(20, 20, size + 40, size + 40) {
         std::string error;
         plugin = hostplug::HostedPlugin::open(c.path, error);
         EXPECT_TRUE(plugin) << error;
@@ -154,63 +164,85 @@ public:
             if (open) plugin->idleEditor();
         });
     }
-    Picture snapshot() { return window.snapshot(kSize, kSize); }
+    Picture snapshot(int size = kSize) { return window.snapshot(size, size); }
 
     wintest::HostWindow window;
     std::unique_ptr<hostplug::HostedPlugin> plugin;
     bool open = false;
 };
 
-// The 60 × 60 frames of the knobs and switches in both editors' layout, as
-// the reference's boxes show them: those of that size.
-std::vector<Box> controlBoxes(const std::vector<Box>& boxes) {
+// The 60 × 60 frames of the knobs and switches in both editors' layout, at
+// a scale, as the reference's boxes show them: those of that size.
+std::vector<Box> controlBoxes(const std::vector<Box>& boxes, double scale) {
     std::vector<Box> out;
+    const auto fits = [scale](int side) { return side >= 50 * scale && side <= 62 * scale; };
     for (const Box& b : boxes)
-        if (b.width() >= 50 && b.width() <= 62 && b.height() >= 50 && b.height() <= 62) out.push_back(b);
+        if (fits(b.width()) && fits(b.height())) out.push_back(b);
     return out;
+}
+
+// The editor opens at `size` × `size` pixels in a window of its own in the
+// host's, and the screen shows the reference picture `reference` there
+// (PictureCheck.h), its knobs and switches shaded.  The picture is written
+// to `snapshot` in the output folder.
+void showsTheReference(const EditorCase& c, const char* reference, const char* snapshot, int size) {
+    SCOPED_TRACE(c.format);
+    OpenEditor t(c, size);
+    ASSERT_TRUE(t.plugin);
+    ASSERT_TRUE(t.openEditor());
+    int width = 0, height = 0;
+    ASSERT_TRUE(t.plugin->editorSize(width, height));
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+    const std::vector<HWND> children = t.window.children();
+    ASSERT_EQ(children.size(), 1u) << "one window of the editor's own in the host's";
+    RECT r;
+    GetClientRect(children[0], &r);
+    EXPECT_EQ(r.right - r.left, size);
+    EXPECT_EQ(r.bottom - r.top, size);
+
+    const Picture shown = t.snapshot(size);
+    ASSERT_TRUE(wintest::writePNG(output(snapshot), shown)) << output(snapshot);
+    Picture expected;
+    ASSERT_TRUE(wintest::readPNG(std::string(BRISOMEL_REFERENCE_DIR) + "/" + reference, expected));
+    wintest::CheckOptions options;
+    const std::vector<Box> controls = controlBoxes(wintest::inkBoxes(expected, options), size / double(kSize));
+    ASSERT_EQ(controls.size(), c.bitmaps ? 10u : 11u) << "the knobs and switches of the reference";
+    if (c.bitmaps) options.bitmapFrames = controls;
+    const wintest::CheckResult result = wintest::comparePictures(expected, shown, options);
+    for (const std::string& problem : result.problems) ADD_FAILURE() << problem << " (picture: " << output(snapshot) << ")";
+    // The knobs' and switches' shading: their colours, at least a fifth as
+    // many as the reference's.  Drawing without antialiasing, as Wine's GDI+
+    // does, leaves out the edges' blends, which are two thirds of the
+    // reference's colours at 1x and four fifths at 1.5 (the gradients stay,
+    // some 200 colours a knob); a flat fill would leave a handful.
+    for (const Box& b : controls) {
+        const size_t inReference = wintest::colourCount(expected, b), found = wintest::colourCount(shown, b);
+        std::printf("%s: colours in (%d, %d)-(%d, %d): %zu here, %zu in the reference\n", c.format, b.left, b.top,
+                    b.right, b.bottom, found, inReference);
+        EXPECT_GE(found * 5, inReference) << "(" << b.left << ", " << b.top << ")";
+    }
+    t.closeEditor();
 }
 
 }  // namespace
 
 TEST(WindowsEditors, EachOpensInAnHwndAndShowsTheLinuxPicture) {
-    for (const EditorCase& c : kEditors) {
-        SCOPED_TRACE(c.format);
-        OpenEditor t(c);
-        ASSERT_TRUE(t.plugin);
-        ASSERT_TRUE(t.openEditor());
-        int width = 0, height = 0;
-        ASSERT_TRUE(t.plugin->editorSize(width, height));
-        EXPECT_EQ(width, kSize);
-        EXPECT_EQ(height, kSize);
-        const std::vector<HWND> children = t.window.children();
-        ASSERT_EQ(children.size(), 1u) << "one window of the editor's own in the host's";
-        RECT r;
-        GetClientRect(children[0], &r);
-        EXPECT_EQ(r.right - r.left, kSize);
-        EXPECT_EQ(r.bottom - r.top, kSize);
+    for (const EditorCase& c : kEditors) showsTheReference(c, c.reference, c.snapshot, kSize);
+}
 
-        const Picture shown = t.snapshot();
-        ASSERT_TRUE(wintest::writePNG(output(c.snapshot), shown)) << output(c.snapshot);
-        Picture reference;
-        ASSERT_TRUE(wintest::readPNG(std::string(BRISOMEL_REFERENCE_DIR) + "/" + c.reference, reference));
-        wintest::CheckOptions options;
-        const std::vector<Box> controls = controlBoxes(wintest::inkBoxes(reference, options));
-        ASSERT_EQ(controls.size(), c.bitmaps ? 10u : 11u) << "the knobs and switches of the reference";
-        if (c.bitmaps) options.bitmapFrames = controls;
-        const wintest::CheckResult result = wintest::comparePictures(reference, shown, options);
-        for (const std::string& problem : result.problems) ADD_FAILURE() << problem << " (picture: " << output(c.snapshot) << ")";
-        // The knobs' and switches' shading: their colours, at least a quarter
-        // as many as the reference's (drawing without antialiasing, as Wine's
-        // GDI+ does, leaves out the edges' blends, about two thirds of them;
-        // a flat fill would leave a handful).
-        for (const Box& b : controls) {
-            const size_t expected = wintest::colourCount(reference, b), found = wintest::colourCount(shown, b);
-            std::printf("%s: colours in (%d, %d)-(%d, %d): %zu here, %zu in the reference\n", c.format, b.left, b.top,
-                        b.right, b.bottom, found, expected);
-            EXPECT_GE(found * 4, expected) << "(" << b.left << ", " << b.top << ")";
-        }
-        t.closeEditor();
-    }
+// Run in a Wine prefix whose monitor is set to 144 dots per inch (150 %):
+// the newer formats' editor opens at the monitor's scale where the host
+// gives none (CLAP) and shows the Linux picture at 1.5; at the host's own
+// where it gives one (VST 3); the VST 2.4 editor at its one size.
+TEST(WindowsEditorsAtTheMonitorsScale, TheNewerEditorTakesTheMonitorsScale) {
+    OpenEditor probe(kEditors[0]);
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    ASSERT_TRUE(getDpi);
+    ASSERT_EQ(getDpi(probe.window.handle()), 144u) << "the prefix's monitor is at 150 %";
+    for (const EditorCase& c : kEditors) showsTheReference(c, c.referenceAt150, c.snapshotAt150, c.sizeAt150);
 }
 
 // Real mouse input: a click on a switch, a drag on a knob that goes on
