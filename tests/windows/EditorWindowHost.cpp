@@ -13,10 +13,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"BrisomelTestHost";
 
-LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 std::wstring wide(const std::string& text) {
     const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     std::wstring out(static_cast<size_t>(units > 0 ? units : 1), L'\0');
@@ -166,18 +162,28 @@ bool writePNG(const std::string& path, const Picture& picture) {
 HostWindow::HostWindow(int left, int top, int width, int height) {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = hostProcedure;
+    windowClass.lpfnWndProc = &HostWindow::procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
     const DWORD style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
     window_ = CreateWindowExW(0, kClassName, L"Brisomel test host", style, left, top, width, height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+                              GetModuleHandleW(nullptr), this);
     if (window_) {
         SetForegroundWindow(window_);
         UpdateWindow(window_);
     }
+}
+
+LRESULT CALLBACK HostWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_KEYDOWN) self->keys_.push_back(wParam);
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 HostWindow::~HostWindow() {
@@ -256,6 +262,14 @@ void mouseUp(const HostWindow& window, int x, int y) { send(MOUSEEVENTF_LEFTUP, 
 
 void wheel(const HostWindow& window, int x, int y, int notches) {
     send(MOUSEEVENTF_WHEEL, window.toScreen(x, y), static_cast<DWORD>(notches * WHEEL_DELTA));
+}
+
+void key(WORD virtualKey) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = virtualKey;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
 }
 
 Holdings holdings() {

@@ -46,9 +46,14 @@ public:
     std::vector<HWND> children() const;
     // A client point of this window on the screen.
     POINT toScreen(int x, int y) const;
+    // The keys this window itself was sent (WM_KEYDOWN), in order.
+    const std::vector<WPARAM>& keysReceived() const { return keys_; }
 
 private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     HWND window_ = nullptr;
+    std::vector<WPARAM> keys_;
 };
 
 // Real input at points of the host window's client area.
@@ -56,6 +61,8 @@ void mouseMove(const HostWindow& window, int x, int y);
 void mouseDown(const HostWindow& window, int x, int y);
 void mouseUp(const HostWindow& window, int x, int y);
 void wheel(const HostWindow& window, int x, int y, int notches);
+// A real key press and release (a virtual-key code) to whichever window has the keyboard.
+void key(WORD virtualKey);
 
 // What the process holds: GDI and USER objects, and bytes in use on its heaps.
 struct Holdings {

@@ -339,6 +339,47 @@ TEST(WindowsEditors, ClicksDragsTheWheelAndADoubleClickReachTheHostAsAutomation)
     }
 }
 
+// The keyboard follows a click into the editor: an arrow key steps the
+// control clicked last, as one gesture; a key no control takes goes back to
+// the host's window, and the keyboard with it.
+TEST(WindowsEditors, KeysStepTheClickedControlAndOthersGoBackToTheHost) {
+    for (const EditorCase& c : kEditors) {
+        SCOPED_TRACE(c.format);
+        OpenEditor t(c);
+        ASSERT_TRUE(t.plugin);
+        ASSERT_TRUE(t.openEditor());
+        hostplug::HostedPlugin& p = *t.plugin;
+        const int32_t tilt = indexOf(p, "Tilt");
+        ASSERT_GE(tilt, 0);
+        SetFocus(t.window.handle());
+        t.settle(50);
+        wintest::mouseMove(t.window, kTiltKnob.x, kTiltKnob.y);
+        wintest::mouseDown(t.window, kTiltKnob.x, kTiltKnob.y);
+        wintest::mouseUp(t.window, kTiltKnob.x, kTiltKnob.y);
+        t.settle(100);
+        const std::vector<HWND> children = t.window.children();
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(GetFocus(), children[0]) << "the click took the keyboard into the editor";
+
+        const size_t from = p.editEvents().size();
+        wintest::key(VK_UP);
+        t.settle(150);
+        const std::vector<hostplug::EditEvent> events = since(p, from);
+        double last = -1;
+        EXPECT_TRUE(oneGesture(events, tilt, last)) << describe(events);
+        EXPECT_EQ(p.parameterDisplay(tilt), c.wheelUp) << "a step up, as the wheel's";
+        EXPECT_TRUE(t.window.keysReceived().empty());
+
+        wintest::key('A');
+        t.settle(150);
+        EXPECT_EQ(GetFocus(), t.window.handle()) << "the keyboard back with the host";
+        ASSERT_EQ(t.window.keysReceived().size(), 1u);
+        EXPECT_EQ(t.window.keysReceived()[0], static_cast<WPARAM>('A'));
+        EXPECT_EQ(since(p, from).size(), events.size()) << "and no change for it";
+        t.closeEditor();
+    }
+}
+
 // The host changes a setting: the open editor shows it by its next ticks
 // (only there, in the VST 2.4 editor), and shows the picture it started
 // with once the host sets it back.
