@@ -158,10 +158,11 @@ public:
         if (plugin && open) plugin->closeEditor();
         open = false;
     }
-    // The message loop and the host's idle for a while: the editor's timer ticks, it repaints.
-    void settle(int milliseconds = 250) {
-        window.pump(milliseconds, [this] {
-            if (open) plugin->idleEditor();
+    // The message loop, and the host's idle unless `hostIdles` is false,
+    // for a while: the editor's timer ticks, it repaints.
+    void settle(int milliseconds = 250, bool hostIdles = true) {
+        window.pump(milliseconds, [this, hostIdles] {
+            if (open && hostIdles) plugin->idleEditor();
         });
     }
     Picture snapshot(int size = kSize) { return window.snapshot(size, size); }
@@ -382,7 +383,8 @@ TEST(WindowsEditors, KeysStepTheClickedControlAndOthersGoBackToTheHost) {
 
 // The host changes a setting: the open editor shows it by its next ticks
 // (only there, in the VST 2.4 editor), and shows the picture it started
-// with once the host sets it back.
+// with once the host sets it back.  The host never idles the editor here:
+// the window's own timer is enough.
 TEST(WindowsEditors, TheHostsOwnChangesShowAndGoBack) {
     for (const EditorCase& c : kEditors) {
         SCOPED_TRACE(c.format);
@@ -393,7 +395,7 @@ TEST(WindowsEditors, TheHostsOwnChangesShowAndGoBack) {
         ASSERT_GE(rotate, 0);
         const Picture before = t.snapshot();
         hostSets(*t.plugin, rotate, 0.75);
-        t.settle(200);
+        t.settle(200, false);
         const Picture changed = t.snapshot();
         Box bounds;
         EXPECT_GT(wintest::differingPixels(before, changed, bounds), 50u);
@@ -406,7 +408,7 @@ TEST(WindowsEditors, TheHostsOwnChangesShowAndGoBack) {
             EXPECT_LE(bounds.bottom, kRotateColumn.bottom);
         }
         hostSets(*t.plugin, rotate, 0.5);
-        t.settle(200);
+        t.settle(200, false);
         const Picture back = t.snapshot();
         EXPECT_EQ(wintest::differingPixels(before, back, bounds), 0u)
             << "differs within (" << bounds.left << ", " << bounds.top << ")-(" << bounds.right << ", " << bounds.bottom << ")";

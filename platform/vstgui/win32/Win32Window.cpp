@@ -184,7 +184,16 @@ private:
 
     // The frame's image in the rectangle (device pixels), onto the DC.
     void show(HDC dc, const RECT& area) {
+        // Areas the frame repaints now, to bring its image up to date, are
+        // shown by a paint of their own (this DC may show only `area`).
+        const uint64_t paints = frame_.getPaintCount();
         gdiplus::Image* image = frame_.getSurface();
+        if (frame_.getPaintCount() != paints && window_)
+            for (const CRect& painted : frame_.getLastPainted()) {
+                const RECT r = {static_cast<LONG>(painted.left), static_cast<LONG>(painted.top),
+                                static_cast<LONG>(painted.right), static_cast<LONG>(painted.bottom)};
+                InvalidateRect(window_, &r, FALSE);
+            }
         const LONG left = std::max<LONG>(0, area.left), top = std::max<LONG>(0, area.top);
         const LONG right = std::min<LONG>(image->width, area.right), bottom = std::min<LONG>(image->height, area.bottom);
         if (right <= left || bottom <= top) return;
